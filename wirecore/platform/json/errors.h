@@ -1,0 +1,28 @@
+// The JSON coder's own error values.
+#pragma once
+
+#include <system_error>
+#include <type_traits>
+
+namespace wirecore::platform::json {
+
+enum class JsonError {
+  kNonFiniteNumber = 1,  // NaN or an infinity: JSON has no text for it
+  kWrongType,            // a member's value is not of its field's kind
+  kOutOfRange,           // a number that does not fit its field
+};
+
+inline constexpr JsonError ErrNonFiniteNumber = JsonError::kNonFiniteNumber;
+inline constexpr JsonError ErrWrongType = JsonError::kWrongType;
+inline constexpr JsonError ErrOutOfRange = JsonError::kOutOfRange;
+
+const std::error_category& JsonCategory() noexcept;
+
+inline std::error_code make_error_code(JsonError e) noexcept {
+  return {static_cast<int>(e), JsonCategory()};
+}
+
+}  // namespace wirecore::platform::json
+
+template <>
+struct std::is_error_code_enum<wirecore::platform::json::JsonError> : std::true_type {};

@@ -1,0 +1,154 @@
+#include "wirecore/platform/log/time.h"
+
+#include <cstdlib>
+
+namespace wirecore::platform::log {
+namespace {
+
+// Days since 1970-01-01 and back (Howard Hinnant's civil-calendar algorithms).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void appendDigits(std::string& out, std::int64_t value, int width) {
+  char digits[24];
+  int count = 0;
+  const bool negative = value < 0;
+  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (negative) out.push_back('-');
+  for (int pad = count; pad < width; ++pad) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+// Reads exactly `width` digits (at least `width` for the year) from `text`.
+bool readDigits(std::string_view& text, int width, bool more, std::int64_t& value) {
+  std::size_t n = 0;
+  value = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
+         (more || n < static_cast<std::size_t>(width))) {
+    value = value * 10 + (text[n] - '0');
+    ++n;
+    if (n > 18) return false;
+  }
+  if (n < static_cast<std::size_t>(width)) return false;
+  text.remove_prefix(n);
+  return true;
+}
+
+}  // namespace
+
+CivilTime CivilFromSeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  CivilTime civil;
+  civil.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  civil.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  civil.year = yoe + era * 400 + (civil.month <= 2);
+  civil.hour = static_cast<int>(rest / 3600);
+  civil.minute = static_cast<int>(rest / 60 % 60);
+  civil.second = static_cast<int>(rest % 60);
+  return civil;
+}
+
+std::int64_t SecondsFromCivil(const CivilTime& c) {
+  return daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+}
+
+void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout) {
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  const std::int64_t utc = floor<seconds>(time.instant.time_since_epoch()).count();
+  const CivilTime c = CivilFromSeconds(utc + time.offsetSeconds);
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] != '%' || i + 1 == layout.size()) {
+      out.push_back(layout[i]);
+      continue;
+    }
+    switch (layout[++i]) {
+      case 'Y': appendDigits(out, c.year, 4); break;
+      case 'm': appendDigits(out, c.month, 2); break;
+      case 'd': appendDigits(out, c.day, 2); break;
+      case 'H': appendDigits(out, c.hour, 2); break;
+      case 'M': appendDigits(out, c.minute, 2); break;
+      case 'S': appendDigits(out, c.second, 2); break;
+      case 'z': {
+        const std::int32_t minutes = std::abs(time.offsetSeconds) / 60;
+        out.push_back(time.offsetSeconds < 0 ? '-' : '+');
+        appendDigits(out, minutes / 60, 2);
+        out.push_back(':');
+        appendDigits(out, minutes % 60, 2);
+        break;
+      }
+      case '%': out.push_back('%'); break;
+      default:
+        out.push_back('%');
+        out.push_back(layout[i]);
+    }
+  }
+}
+
+std::optional<CivilTime> ParseCivil(std::string_view text, std::string_view layout) {
+  CivilTime c;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] != '%' || i + 1 == layout.size() || layout[i + 1] == '%') {
+      if (layout[i] == '%' && i + 1 < layout.size()) ++i;
+      if (text.empty() || text.front() != layout[i]) return std::nullopt;
+      text.remove_prefix(1);
+      continue;
+    }
+    std::int64_t v = 0;
+    switch (layout[++i]) {
+      case 'Y':
+        if (!readDigits(text, 4, true, v)) return std::nullopt;
+        c.year = v;
+        break;
+      case 'm':
+        if (!readDigits(text, 2, false, v) || v < 1 || v > 12) return std::nullopt;
+        c.month = static_cast<int>(v);
+        break;
+      case 'd':
+        if (!readDigits(text, 2, false, v) || v < 1 || v > 31) return std::nullopt;
+        c.day = static_cast<int>(v);
+        break;
+      case 'H':
+        if (!readDigits(text, 2, false, v) || v > 23) return std::nullopt;
+        c.hour = static_cast<int>(v);
+        break;
+      case 'M':
+        if (!readDigits(text, 2, false, v) || v > 59) return std::nullopt;
+        c.minute = static_cast<int>(v);
+        break;
+      case 'S':
+        if (!readDigits(text, 2, false, v) || v > 59) return std::nullopt;
+        c.second = static_cast<int>(v);
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  // A day that the month does not have is no date.
+  if (CivilFromSeconds(SecondsFromCivil(c)).day != c.day) return std::nullopt;
+  return c;
+}
+
+}  // namespace wirecore::platform::log

@@ -1,0 +1,29 @@
+#include <time.h>
+
+#include "wirecore/platform/log/time.h"
+
+namespace wirecore::platform::log {
+
+std::int32_t LocalOffsetAt(std::chrono::system_clock::time_point instant) {
+  const __time64_t t = std::chrono::system_clock::to_time_t(instant);
+  struct tm local {};
+  if (_localtime64_s(&local, &t) != 0) return 0;
+  // The local civil time read as if it were UTC, minus the instant.
+  return static_cast<std::int32_t>(_mkgmtime64(&local) - t);
+}
+
+std::int32_t LocalOffsetOfCivil(const CivilTime& c) {
+  struct tm local {};
+  local.tm_year = static_cast<int>(c.year - 1900);
+  local.tm_mon = c.month - 1;
+  local.tm_mday = c.day;
+  local.tm_hour = c.hour;
+  local.tm_min = c.minute;
+  local.tm_sec = c.second;
+  local.tm_isdst = -1;
+  const __time64_t t = _mktime64(&local);
+  if (t == -1) return 0;
+  return LocalOffsetAt(std::chrono::system_clock::from_time_t(t));
+}
+
+}  // namespace wirecore::platform::log
