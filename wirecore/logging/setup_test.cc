@@ -65,13 +65,13 @@ class SetupLoggingTest : public ::testing::Test {
     term::internal::SetProfileForTesting(term::ColorProfile::kNoColor);
     if (const char* value = std::getenv(term::kColorOffVariable))
       savedColorOff_ = value;
-    term::internal::SetEnvironmentVariable(term::kColorOffVariable, nullptr);
+    term::internal::SetEnvironmentForTesting(term::kColorOffVariable, nullptr);
     fakeTime = kNewYearsEve;
     savedDefault_ = plog::DefaultLogger();
   }
   void TearDown() override {
     term::internal::SetProfileForTesting(std::nullopt);
-    term::internal::SetEnvironmentVariable(
+    term::internal::SetEnvironmentForTesting(
         term::kColorOffVariable,
         savedColorOff_ ? savedColorOff_->c_str() : nullptr);
     // Later tests of this process find no logger writing to this test's
@@ -231,7 +231,7 @@ TEST_F(SetupLoggingTest,
 }
 
 TEST_F(SetupLoggingTest, StyledLinesShowTheMessageRawAndTheFieldsSorted) {
-  term::internal::SetEnvironmentVariable(term::kColorOffVariable, "1");
+  term::internal::SetEnvironmentForTesting(term::kColorOffVariable, "1");
   setup(false);
   LogError(TargetConsole).Msg("two\nlines");
   LogInfo(TargetConsole).Msg("");

@@ -60,11 +60,11 @@ class ConsoleWriterTest : public ::testing::Test {
   void SetUp() override {
     if (const char* value = std::getenv(term::kColorOffVariable))
       savedColorOff_ = value;
-    term::internal::SetEnvironmentVariable(term::kColorOffVariable, nullptr);
+    term::internal::SetEnvironmentForTesting(term::kColorOffVariable, nullptr);
     SetTimeFieldFormat("%Y-%m-%d %H:%M:%S");
   }
   void TearDown() override {
-    term::internal::SetEnvironmentVariable(
+    term::internal::SetEnvironmentForTesting(
         term::kColorOffVariable,
         savedColorOff_ ? savedColorOff_->c_str() : nullptr);
   }
@@ -333,7 +333,7 @@ TEST_F(ConsoleWriterTest, WritesOtherValuesAsCompactJsonWithSortedKeys) {
 }
 
 TEST_F(ConsoleWriterTest, DropsEveryColourWhenTheColourOffVariableIsSet) {
-  term::internal::SetEnvironmentVariable(term::kColorOffVariable, "1");
+  term::internal::SetEnvironmentForTesting(term::kColorOffVariable, "1");
   EXPECT_EQ(
       lineOf(
           R"({"level":"info","error":"x","a":"1","time":"2026-12-31 16:30:00","message":"up"})",

@@ -183,11 +183,11 @@ TEST(ColorDetection, FollowsTheEnvironmentConventions) {
 }
 
 TEST(ColorDetection, ReadsTheColourOffVariableAtEveryCall) {
-  internal::SetEnvironmentVariable(kColorOffVariable, "1");
+  internal::SetEnvironmentForTesting(kColorOffVariable, "1");
   EXPECT_TRUE(ColorOffByEnvironment());
-  internal::SetEnvironmentVariable(kColorOffVariable, "");
+  internal::SetEnvironmentForTesting(kColorOffVariable, "");
   EXPECT_FALSE(ColorOffByEnvironment());
-  internal::SetEnvironmentVariable(kColorOffVariable, nullptr);
+  internal::SetEnvironmentForTesting(kColorOffVariable, nullptr);
   EXPECT_FALSE(ColorOffByEnvironment());
 }
 

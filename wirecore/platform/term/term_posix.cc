@@ -26,7 +26,7 @@ ColorEnvironment PrepareAndReadEnvironment() {
   return env;
 }
 
-void SetEnvironmentVariable(const char* name, const char* value) {
+void SetEnvironmentForTesting(const char* name, const char* value) {
   if (value == nullptr) {
     ::unsetenv(name);
   } else {

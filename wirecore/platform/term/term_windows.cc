@@ -41,7 +41,7 @@ ColorEnvironment PrepareAndReadEnvironment() {
   return env;
 }
 
-void SetEnvironmentVariable(const char* name, const char* value) {
+void SetEnvironmentForTesting(const char* name, const char* value) {
   // An empty value removes the variable here, which is what null asks for.
   ::_putenv_s(name, value == nullptr ? "" : value);
 }

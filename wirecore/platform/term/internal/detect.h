@@ -30,7 +30,7 @@ void SetProfileForTesting(std::optional<ColorProfile> profile);
 
 // Sets the environment variable `name` to `value`, or removes it when
 // `value` is null. For tests.
-void SetEnvironmentVariable(const char* name, const char* value);
+void SetEnvironmentForTesting(const char* name, const char* value);
 
 // The OS-specific part (term_posix.cc, term_windows.cc): prepares standard
 // output for escape sequences where the OS needs that, then reads the
