@@ -426,8 +426,8 @@ void defaultFieldName(std::string& out, std::string_view key, bool noColor) {
   fmt::format_to(std::back_inserter(out), fmt::runtime(kFieldNameFormat), key);
 }
 
-FieldValue find(const DecodedRecord& record, std::string_view key) {
-  const internal::Member* member = record.Find(key);
+FieldValue partOf(const DecodedRecord& record, internal::Role role) {
+  const internal::Member* member = record.Part(role);
   if (member == nullptr) return {};
   return FieldValue(record, member->node);
 }
@@ -503,9 +503,9 @@ io::IoResult ConsoleWriter::Write(std::string_view record) {
 void ConsoleWriter::appendLine(std::string& line,
                                const DecodedRecord& record) const {
   const ConsoleWriterOptions& o = options_;
-  const FieldValue level = find(record, kLevelKey);
+  const FieldValue level = partOf(record, internal::Role::kLevel);
   appendPart(line, [&](std::string& out) {
-    const FieldValue value = find(record, kTimestampKey);
+    const FieldValue value = partOf(record, internal::Role::kTimestamp);
     if (o.formatTimestamp) {
       o.formatTimestamp(out, value);
     } else {
@@ -520,7 +520,7 @@ void ConsoleWriter::appendLine(std::string& line,
     }
   });
   appendPart(line, [&](std::string& out) {
-    const FieldValue value = find(record, kCallerKey);
+    const FieldValue value = partOf(record, internal::Role::kCaller);
     if (o.formatCaller) {
       o.formatCaller(out, value);
     } else {
@@ -528,7 +528,7 @@ void ConsoleWriter::appendLine(std::string& line,
     }
   });
   appendPart(line, [&](std::string& out) {
-    const FieldValue value = find(record, kMessageKey);
+    const FieldValue value = partOf(record, internal::Role::kMessage);
     if (o.formatMessage) {
       o.formatMessage(out, value);
     } else {
@@ -542,14 +542,10 @@ void ConsoleWriter::appendLine(std::string& line,
 void ConsoleWriter::appendFields(std::string& line,
                                  const DecodedRecord& record) const {
   const ConsoleWriterOptions& o = options_;
-  const auto isPart = [](std::string_view key) {
-    return key == kLevelKey || key == kTimestampKey || key == kMessageKey ||
-           key == kCallerKey;
-  };
-  const auto appendField = [&](const internal::Member& member) {
+  const auto appendField = [&](const internal::Member& member, bool isError) {
     if (!line.empty()) line.push_back(' ');
     const FieldValue value(record, member.node);
-    if (member.key == kErrorKey) {
+    if (isError) {
       if (o.formatErrFieldName) {
         o.formatErrFieldName(line, member.key);
       } else {
@@ -575,12 +571,11 @@ void ConsoleWriter::appendFields(std::string& line,
       appendFieldValue(line, value);
     }
   };
-  const std::span<const internal::Member> members = record.Members();
-  for (const internal::Member& member : members) {
-    if (member.key == kErrorKey) appendField(member);
+  if (const internal::Member* error = record.Part(internal::Role::kError)) {
+    appendField(*error, true);
   }
-  for (const internal::Member& member : members) {
-    if (member.key != kErrorKey && !isPart(member.key)) appendField(member);
+  for (const internal::Member& member : record.Fields()) {
+    appendField(member, false);
   }
 }
 

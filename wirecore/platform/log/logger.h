@@ -1,11 +1,13 @@
 // The structured logging facility: loggers that write one JSON object per
 // record, and the events that build those records.
 //
-//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {} ms", ms);
+//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {}
+//   ms", ms);
 //
 // writes, in one write call to the logger's writer,
 //
-//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21 15:30:00","message":"connected in 4 ms"}
+//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21
+//   15:30:00","message":"connected in 4 ms"}
 //
 // (the time member comes from the timestamp hook, when the logger has it).
 // Members appear in the order they were added, keys as given (a repeated key
@@ -50,7 +52,8 @@ struct EventState;
 class LogEvent {
  public:
   LogEvent() = default;  // an empty event
-  LogEvent(LogEvent&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  LogEvent(LogEvent&& other) noexcept
+      : state_(std::exchange(other.state_, nullptr)) {}
   LogEvent& operator=(LogEvent&& other) noexcept;
   LogEvent(const LogEvent&) = delete;
   LogEvent& operator=(const LogEvent&) = delete;
@@ -65,7 +68,8 @@ class LogEvent {
   LogEvent& Uint(std::string_view key, std::uint64_t value);
   LogEvent& Bool(std::string_view key, bool value);
   LogEvent& Strs(std::string_view key, std::span<const std::string> values);
-  LogEvent& Strs(std::string_view key, std::initializer_list<std::string_view> values);
+  LogEvent& Strs(std::string_view key,
+                 std::initializer_list<std::string_view> values);
   // The time in the process-wide time-field format, as a JSON string.
   LogEvent& Time(std::string_view key, const ZonedTime& time);
   // "error":"<message>" under the error key; an absent error adds nothing.
@@ -106,7 +110,8 @@ class Logger {
   // A logger with no writer: every event it starts is empty.
   Logger() = default;
   // A logger on `writer` with trace as its own minimum and no hooks.
-  explicit Logger(std::shared_ptr<LevelWriter> writer) : writer_(std::move(writer)) {}
+  explicit Logger(std::shared_ptr<LevelWriter> writer)
+      : writer_(std::move(writer)) {}
 
   // Copies of this logger that differ in one respect.
   [[nodiscard]] Logger WithWriter(std::shared_ptr<LevelWriter> writer) const;
@@ -114,7 +119,9 @@ class Logger {
   // REQUIRES: fewer than kMaxHooks hooks so far.
   [[nodiscard]] Logger WithHook(Hook hook) const;
 
-  [[nodiscard]] const std::shared_ptr<LevelWriter>& Writer() const { return writer_; }
+  [[nodiscard]] const std::shared_ptr<LevelWriter>& Writer() const {
+    return writer_;
+  }
   [[nodiscard]] Level MinLevel() const { return minLevel_; }
   [[nodiscard]] std::size_t HookCount() const { return hookCount_; }
 
@@ -153,7 +160,7 @@ void LogEvent::Msgf(fmt::format_string<Args...> format, Args&&... args) {
   if (state_ == nullptr) return;
   fmt::memory_buffer& text = scratch();
   text.clear();
-  fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
+  fmt::format_to(fmt::appender(text), format, std::forward<Args>(args)...);
   finish({text.data(), text.size()});
 }
 

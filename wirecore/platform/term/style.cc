@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "wirecore/platform/term/internal/detect.h"
@@ -96,14 +97,12 @@ int hexDigit(char c) {
   return -1;
 }
 
-void appendDecimal(std::string& out, unsigned value) {
-  char digits[4];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) out.push_back(digits[--count]);
+// Writes the decimal digits of `value` (at most 255) at `p`; returns the end.
+char* putDecimal(char* p, unsigned value) {
+  if (value >= 100) *p++ = static_cast<char>('0' + value / 100);
+  if (value >= 10) *p++ = static_cast<char>('0' + value / 10 % 10);
+  *p++ = static_cast<char>('0' + value % 10);
+  return p;
 }
 
 constexpr int kUnset = -1;
@@ -166,25 +165,29 @@ Color Color::ReducedTo(ColorProfile profile) const {
   return {};
 }
 
-void Color::AppendForegroundSgr(std::string& out) const {
-  if (kind_ == Kind::kNone) return;
-  out.append("\x1b[", 2);
+std::size_t Color::WriteForegroundSgr(char* out) const {
+  if (kind_ == Kind::kNone) return 0;
+  char* p = out;
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
   if (kind_ == Kind::kRgb) {
-    out.append("38;2;", 5);
-    appendDecimal(out, r_);
-    out.push_back(';');
-    appendDecimal(out, g_);
-    out.push_back(';');
-    appendDecimal(out, b_);
-  } else if (r_ < 8) {
-    appendDecimal(out, 30u + r_);
+    put("\x1b[38;2;");
+    p = putDecimal(p, r_);
+    *p++ = ';';
+    p = putDecimal(p, g_);
+    *p++ = ';';
+    p = putDecimal(p, b_);
   } else if (r_ < 16) {
-    appendDecimal(out, 90u + r_ - 8);
+    put("\x1b[");
+    p = putDecimal(p, r_ < 8 ? 30u + r_ : 90u + r_ - 8);
   } else {
-    out.append("38;5;", 5);
-    appendDecimal(out, r_);
+    put("\x1b[38;5;");
+    p = putDecimal(p, r_);
   }
-  out.push_back('m');
+  *p++ = 'm';
+  return static_cast<std::size_t>(p - out);
 }
 
 Style& Style::Foreground(std::string_view colorText) {
@@ -201,16 +204,23 @@ std::string Style::Render(std::string_view text) const {
 void Style::RenderTo(std::string& out, std::string_view text) const {
   // A style without properties never looks at the output, so it does not
   // trigger the detection either.
-  const Color color = foreground_.kind() == Color::Kind::kNone
-                          ? foreground_
-                          : foreground_.ReducedTo(StandardOutputProfile());
-  if (color.kind() == Color::Kind::kNone) {
+  char sequence[Color::kMaxSgrSize];
+  const std::size_t length =
+      foreground_.kind() == Color::Kind::kNone
+          ? 0
+          : foreground_.ReducedTo(StandardOutputProfile())
+                .WriteForegroundSgr(sequence);
+  if (length == 0) {
     out.append(text);
     return;
   }
-  color.AppendForegroundSgr(out);
-  out.append(text);
-  out.append("\x1b[0m", 4);
+  constexpr std::string_view kReset = "\x1b[0m";
+  const std::size_t at = out.size();
+  out.resize(at + length + text.size() + kReset.size());
+  char* p = out.data() + at;
+  std::memcpy(p, sequence, length);
+  std::memcpy(p + length, text.data(), text.size());
+  std::memcpy(p + length + text.size(), kReset.data(), kReset.size());
 }
 
 ColorProfile StandardOutputProfile() {

@@ -10,6 +10,7 @@
 // StandardOutputProfile), whatever the rendered text is later written to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,10 +57,12 @@ class Color {
   // under kAnsi16; no colour under kNoColor.
   [[nodiscard]] Color ReducedTo(ColorProfile profile) const;
 
-  // Appends the SGR sequence that selects this colour as the foreground,
-  // exactly as it stands (ESC[30m..ESC[37m, ESC[90m..ESC[97m for the basic
-  // colours, ESC[38;5;Nm, ESC[38;2;R;G;Bm); nothing for no colour.
-  void AppendForegroundSgr(std::string& out) const;
+  // The SGR sequence that selects this colour as the foreground, exactly
+  // as it stands (ESC[30m..ESC[37m, ESC[90m..ESC[97m for the basic colours,
+  // ESC[38;5;Nm, ESC[38;2;R;G;Bm), written at `out`; returns its length,
+  // 0 for no colour.
+  static constexpr std::size_t kMaxSgrSize = 19;  // ESC[38;2;255;255;255m
+  std::size_t WriteForegroundSgr(char* out) const;
 
   friend bool operator==(const Color&, const Color&) = default;
 

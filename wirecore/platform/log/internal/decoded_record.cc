@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <boost/json/basic_parser_impl.hpp>
+#include <functional>
 #include <limits>
 
 #include "wirecore/platform/json/text.h"
+#include "wirecore/platform/log/settings.h"
 
 namespace wirecore::platform::log::internal {
 
-// The handler of Boost.JSON's push parser: appends one node per value and
-// every key and scalar text to the record's text. Parsing the whole input
-// in one call hands each number over with its complete source text.
+// The handler of Boost.JSON's push parser: appends one node per value.
+// Parsing the whole input in one call hands each number over with its
+// complete source text, and each key and string that needs no unescaping
+// as one piece of the input, which the node then refers to; other texts
+// are collected in the record's text buffer.
 class RecordBuilder {
  public:
   static constexpr std::size_t max_object_size =
@@ -25,7 +29,8 @@ class RecordBuilder {
   using error_code = boost::json::error_code;
   using string_view = boost::json::string_view;
 
-  explicit RecordBuilder(DecodedRecord* record) : r_(*record) {}
+  RecordBuilder(DecodedRecord* record, std::string_view input)
+      : r_(*record), input_(input) {}
 
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
@@ -36,32 +41,25 @@ class RecordBuilder {
   bool on_array_end(std::size_t, error_code&) { return close(); }
 
   bool on_key_part(string_view s, std::size_t n, error_code&) {
-    if (n == s.size()) keyAt_ = r_.text_.size();
-    r_.text_.append(s.data(), s.size());
+    collect(s, s.size() == n);
     return true;
   }
   bool on_key(string_view s, std::size_t n, error_code&) {
-    if (n == s.size()) keyAt_ = r_.text_.size();
-    r_.text_.append(s.data(), s.size());
-    keySize_ = n;
+    key_ = last(s, s.size() == n);
     return true;
   }
 
   bool on_string_part(string_view s, std::size_t n, error_code&) {
-    if (n == s.size()) partAt_ = r_.text_.size();
-    r_.text_.append(s.data(), s.size());
+    collect(s, s.size() == n);
     return true;
   }
   bool on_string(string_view s, std::size_t n, error_code& ec) {
-    if (n == s.size()) partAt_ = r_.text_.size();
-    r_.text_.append(s.data(), s.size());
-    return scalar(ValueKind::kString, partAt_, ec);
+    return scalar(ValueKind::kString, last(s, s.size() == n), ec);
   }
 
   bool on_number_part(string_view s, error_code&) {
-    if (!inNumber_) partAt_ = r_.text_.size();
+    collect(s, !inNumber_);
     inNumber_ = true;
-    r_.text_.append(s.data(), s.size());
     return true;
   }
   bool on_int64(std::int64_t, string_view s, error_code& ec) {
@@ -75,20 +73,31 @@ class RecordBuilder {
   }
 
   bool on_bool(bool b, error_code& ec) {
-    const std::size_t at = r_.text_.size();
-    r_.text_.append(b ? "true" : "false");
-    return scalar(ValueKind::kBool, at, ec);
+    return scalar(ValueKind::kBool, b ? "true" : "false", ec);
   }
-  bool on_null(error_code& ec) {
-    const std::size_t at = r_.text_.size();
-    r_.text_.append("null");
-    return scalar(ValueKind::kNull, at, ec);
-  }
+  bool on_null(error_code& ec) { return scalar(ValueKind::kNull, "null", ec); }
 
   bool on_comment_part(string_view, error_code&) { return true; }
   bool on_comment(string_view, error_code&) { return true; }
 
  private:
+  // Adds a piece of a text that comes in several; `first` starts a text.
+  void collect(string_view s, bool first) {
+    if (first) pieceAt_ = r_.text_.size();
+    r_.text_.append(s.data(), s.size());
+  }
+
+  // The whole text, given its last piece.
+  std::string_view last(string_view s, bool only) {
+    const std::less_equal<const char*> le;
+    if (only && le(input_.data(), s.data()) &&
+        le(s.data() + s.size(), input_.data() + input_.size())) {
+      return {s.data(), s.size()};
+    }
+    collect(s, only);
+    return std::string_view(r_.text_).substr(pieceAt_);
+  }
+
   // The record itself must be an object.
   bool firstIsObject(ValueKind kind, error_code& ec) {
     if (!r_.nodes_.empty() || kind == ValueKind::kObject) return true;
@@ -101,8 +110,7 @@ class RecordBuilder {
     node.kind = kind;
     if (!r_.open_.empty() &&
         r_.nodes_[r_.open_.back()].kind == ValueKind::kObject) {
-      node.keyAt = keyAt_;
-      node.keySize = keySize_;
+      node.key = key_;
     }
     node.end = r_.nodes_.size();
     return node;
@@ -121,37 +129,51 @@ class RecordBuilder {
     return true;
   }
 
-  bool scalar(ValueKind kind, std::size_t at, error_code& ec) {
+  bool scalar(ValueKind kind, std::string_view text, error_code& ec) {
     if (!firstIsObject(kind, ec)) return false;
-    Node& node = add(kind);
-    node.textAt = at;
-    node.textSize = r_.text_.size() - at;
+    add(kind).text = text;
     return true;
   }
 
   bool number(string_view s, error_code& ec) {
-    if (!inNumber_) partAt_ = r_.text_.size();
+    const std::string_view text = last(s, !inNumber_);
     inNumber_ = false;
-    r_.text_.append(s.data(), s.size());
-    return scalar(ValueKind::kNumber, partAt_, ec);
+    return scalar(ValueKind::kNumber, text, ec);
   }
 
   DecodedRecord& r_;
-  std::size_t keyAt_ = 0;
-  std::size_t keySize_ = 0;
-  std::size_t partAt_ = 0;  // where the string or number being read starts
+  const std::string_view input_;
+  std::string_view key_;     // the key of the next member
+  std::size_t pieceAt_ = 0;  // where the text being collected starts
   bool inNumber_ = false;
 };
 
 namespace {
 
+Role roleOf(std::string_view key) {
+  if (key == kLevelKey) return Role::kLevel;
+  if (key == kTimestampKey) return Role::kTimestamp;
+  if (key == kMessageKey) return Role::kMessage;
+  if (key == kCallerKey) return Role::kCaller;
+  if (key == kErrorKey) return Role::kError;
+  return Role::kField;
+}
+
 bool keyLess(const Member& a, const Member& b) { return a.key < b.key; }
 
+// Equal keys in document order: node indexes grow along the document.
+bool keyThenNodeLess(const Member& a, const Member& b) {
+  const int order = a.key.compare(b.key);
+  return order < 0 || (order == 0 && a.node < b.node);
+}
+
 // Sorts `members` by key, keeping the order of equal keys, and leaves only
-// the last of each run of equal keys; returns the new end.
+// the last of each run of equal keys; returns the new end. (The document
+// order as tie-break keeps equal keys in order without std::stable_sort,
+// which takes a buffer from the heap.)
 std::vector<Member>::iterator sortAndKeepLast(
     std::vector<Member>::iterator begin, std::vector<Member>::iterator end) {
-  std::stable_sort(begin, end, keyLess);
+  std::sort(begin, end, keyThenNodeLess);
   auto out = begin;
   for (auto it = begin; it != end; ++it) {
     if (it + 1 != end && (it + 1)->key == it->key) continue;
@@ -166,30 +188,39 @@ std::error_code DecodedRecord::Decode(std::string_view input) {
   text_.clear();
   nodes_.clear();
   open_.clear();
-  members_.clear();
-  // Keys and values never take more room than they do in the input.
+  fields_.clear();
+  std::fill(std::begin(parts_), std::end(parts_), Member());
+  // The texts collected never take more room than they do in the input, so
+  // the buffer never moves under the views into it.
   text_.reserve(input.size());
 
   boost::json::basic_parser<RecordBuilder> parser(boost::json::parse_options(),
-                                                  this);
+                                                  this, input);
   std::error_code error;
   parser.write_some(false, input.data(), input.size(), error);
   if (error) return error;
 
-  // The record is node 0; its members are its direct children.
+  // The record is node 0; its members are its direct children. A part's
+  // later member replaces an earlier one; the fields are sorted first.
   const Node& record = nodes_[0];
   for (std::size_t child = 1; child < record.end; child = nodes_[child].end) {
-    members_.push_back({Key(nodes_[child]), child});
+    const Member member{Key(nodes_[child]), child};
+    const Role role = roleOf(member.key);
+    if (role == Role::kField) {
+      fields_.push_back(member);
+    } else {
+      parts_[static_cast<std::size_t>(role)] = member;
+    }
   }
-  members_.erase(sortAndKeepLast(members_.begin(), members_.end()),
-                 members_.end());
+  fields_.erase(sortAndKeepLast(fields_.begin(), fields_.end()), fields_.end());
   return {};
 }
 
 const Member* DecodedRecord::Find(std::string_view key) const {
-  const auto it = std::lower_bound(members_.begin(), members_.end(),
-                                   Member{key, 0}, keyLess);
-  if (it == members_.end() || it->key != key) return nullptr;
+  if (const Role role = roleOf(key); role != Role::kField) return Part(role);
+  const auto it =
+      std::lower_bound(fields_.begin(), fields_.end(), Member{key, 0}, keyLess);
+  if (it == fields_.end() || it->key != key) return nullptr;
   return &*it;
 }
 

@@ -26,16 +26,24 @@ enum class ValueKind : std::uint8_t {
 
 // One value of the record, in document order: an array or object is
 // followed by its elements, and `end` is the index one past its last
-// descendant.
+// descendant. The texts are views into the decoded input or into the
+// record's own text buffer.
 struct Node {
   ValueKind kind = ValueKind::kAbsent;
-  std::size_t keyAt =
-      0;  // the member's key in the record's text, for members of objects
-  std::size_t keySize = 0;
-  std::size_t textAt =
-      0;  // a string's decoded bytes, a number's text, "true", "false", "null"
-  std::size_t textSize = 0;
+  std::string_view key;   // for a member of an object
+  std::string_view text;  // a string's bytes, a number's text, true, ...
   std::size_t end = 0;
+};
+
+// What a top-level member is to a console line, by its key: one of the
+// facility's member keys (settings.h), or an ordinary field.
+enum class Role : std::uint8_t {
+  kLevel,
+  kTimestamp,
+  kMessage,
+  kCaller,
+  kError,
+  kField,
 };
 
 // A top-level member: its key and its value's node.
@@ -45,7 +53,9 @@ struct Member {
 };
 
 // Reused from record to record: once its buffers have grown to the
-// records' size, decoding allocates nothing. Not safe for concurrent use.
+// records' size, decoding allocates nothing. Its texts refer to the decoded
+// input: use a record only while its input lives. Not safe for concurrent
+// use.
 class DecodedRecord {
  public:
   // Decodes the first JSON value of `input`. Fails with the decoder's error
@@ -54,21 +64,28 @@ class DecodedRecord {
   // not valid JSON.
   std::error_code Decode(std::string_view input);
 
-  // The top-level members in ascending order of their keys' bytes, each key
-  // once, with its last value.
-  [[nodiscard]] std::span<const Member> Members() const { return members_; }
+  // The member whose key is the key of `role` (the last one when the key is
+  // repeated), or null. REQUIRES: role is not kField.
+  [[nodiscard]] const Member* Part(Role role) const {
+    const Member& part = parts_[static_cast<std::size_t>(role)];
+    return part.node == 0 ? nullptr : &part;
+  }
 
-  // The member `key`, or null.
+  // The members of role kField, in ascending order of their keys' bytes,
+  // each key once, with its last value.
+  [[nodiscard]] std::span<const Member> Fields() const { return fields_; }
+
+  // The member `key` of any role, or null.
   [[nodiscard]] const Member* Find(std::string_view key) const;
 
   [[nodiscard]] const Node& NodeAt(std::size_t index) const {
     return nodes_[index];
   }
   [[nodiscard]] std::string_view Text(const Node& node) const {
-    return std::string_view(text_).substr(node.textAt, node.textSize);
+    return node.text;
   }
   [[nodiscard]] std::string_view Key(const Node& node) const {
-    return std::string_view(text_).substr(node.keyAt, node.keySize);
+    return node.key;
   }
 
   // Appends the compact JSON text of the node at `index`: texts by the
@@ -78,11 +95,13 @@ class DecodedRecord {
 
  private:
   friend class RecordBuilder;
+  static constexpr std::size_t kPartCount = 5;
 
   std::string text_;                     // keys and values, one after the other
   std::vector<Node> nodes_;              // the values in document order
   std::vector<std::size_t> open_;        // arrays and objects not yet closed
-  std::vector<Member> members_;          // sorted, each key once
+  Member parts_[kPartCount];             // by role; node 0 (the record): none
+  std::vector<Member> fields_;           // sorted, each key once
   mutable std::vector<Member> sorting_;  // AppendJson's objects, as a stack
 };
 
