@@ -21,7 +21,8 @@ class LevelHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
     plog::SetGlobalLevel(plog::Level::kTrace);
-    PublishLoggers({Logger(plog::WrapWriter(file_)), Logger(plog::WrapWriter(console_)),
+    PublishLoggers({Logger(plog::WrapWriter(file_)),
+                    Logger(plog::WrapWriter(console_)),
                     Logger(plog::WrapWriter(combined_))});
   }
   void TearDown() override { plog::SetGlobalLevel(plog::Level::kTrace); }
@@ -70,9 +71,12 @@ TEST_F(LevelHelpers, EachHelperWritesItsLevelOnEveryLogger) {
     LogError(target).Send();
     const auto* set = CurrentLoggers();
     ASSERT_NE(set, nullptr);
-    MemoryWriter& out = target == TargetConsole ? *console_ : target == TargetFile ? *file_ : *combined_;
+    MemoryWriter& out = target == TargetConsole ? *console_
+                        : target == TargetFile  ? *file_
+                                                : *combined_;
     EXPECT_EQ(out.Contents(),
-              "{\"level\":\"debug\"}\n{\"level\":\"info\"}\n{\"level\":\"warn\"}\n{\"level\":\"error\"}\n");
+              "{\"level\":\"debug\"}\n{\"level\":\"info\"}\n{\"level\":"
+              "\"warn\"}\n{\"level\":\"error\"}\n");
     routed();
   }
 }
@@ -100,7 +104,8 @@ TEST_F(LevelHelpers, AnEventStartedBeforeAReplacementUsesItsOwnSet) {
   LogEvent open = LogInfo(TargetFile);
   PublishLoggers({Logger(), Logger(), Logger()});
   open.Msg("still here");
-  EXPECT_EQ(file_->Contents(), "{\"level\":\"info\",\"message\":\"still here\"}\n");
+  EXPECT_EQ(file_->Contents(),
+            "{\"level\":\"info\",\"message\":\"still here\"}\n");
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 namespace wirecore::platform::io {
 
 enum class StreamError {
-  kEndOfStream = 1,         // a read: no more data will come
-  kUnexpectedEndOfStream,   // the stream ended inside a unit of known size
-  kShortWrite,              // a write took fewer bytes than it was given
+  kEndOfStream = 1,        // a read: no more data will come
+  kUnexpectedEndOfStream,  // the stream ended inside a unit of known size
+  kShortWrite,             // a write took fewer bytes than it was given
 };
 
 inline constexpr StreamError ErrEndOfStream = StreamError::kEndOfStream;
-inline constexpr StreamError ErrUnexpectedEndOfStream = StreamError::kUnexpectedEndOfStream;
+inline constexpr StreamError ErrUnexpectedEndOfStream =
+    StreamError::kUnexpectedEndOfStream;
 inline constexpr StreamError ErrShortWrite = StreamError::kShortWrite;
 
 const std::error_category& StreamCategory() noexcept;
@@ -32,4 +33,5 @@ std::error_code LastOsError() noexcept;
 }  // namespace wirecore::platform::io
 
 template <>
-struct std::is_error_code_enum<wirecore::platform::io::StreamError> : std::true_type {};
+struct std::is_error_code_enum<wirecore::platform::io::StreamError>
+    : std::true_type {};

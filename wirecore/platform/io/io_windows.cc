@@ -18,7 +18,8 @@ IoResult writeAllHandle(HANDLE handle, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t left = bytes.size() - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD chunk =
+        left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;
     if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
       return {done, LastOsError()};
@@ -59,20 +60,23 @@ struct FileWriter::Handle {
 };
 
 FileWriter::OpenResult FileWriter::Open(const std::string& path) {
-  const int wide = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  const int wide =
+      ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
   if (wide <= 0) return {nullptr, LastOsError()};
   std::wstring widePath(static_cast<std::size_t>(wide), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath.data(), wide);
-  HANDLE file = ::CreateFileW(widePath.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(widePath.c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {nullptr, LastOsError()};
   auto handle = std::make_unique<Handle>();
   handle->file = file;
   return {std::unique_ptr<FileWriter>(new FileWriter(std::move(handle))), {}};
 }
 
-FileWriter::FileWriter(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileWriter::FileWriter(std::unique_ptr<Handle> handle)
+    : handle_(std::move(handle)) {}
 
 FileWriter::~FileWriter() { ::CloseHandle(handle_->file); }
 

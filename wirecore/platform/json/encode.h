@@ -35,12 +35,12 @@
 
 namespace wirecore::platform::json {
 
-// Appends the decimal digits of `value`.
-template <std::integral T>
-void AppendInteger(std::string& out, T value) {
+// Appends the decimal digits of `value` to a std::string or fmt::memory_buffer.
+template <class Buffer, std::integral T>
+void AppendInteger(Buffer& out, T value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
+  out.append(digits, end);
 }
 
 namespace internal {
@@ -107,7 +107,8 @@ std::error_code encodeMap(std::string& out, const Map& map) {
 
 template <class T>
 std::error_code encodeDescribed(std::string& out, const T& record) {
-  using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+  using Members =
+      boost::describe::describe_members<T, boost::describe::mod_public>;
   out.push_back('{');
   std::error_code error;
   bool first = true;

@@ -21,30 +21,37 @@ constexpr std::string_view kDefaultTimeFieldFormat = "%Y-%m-%dT%H:%M:%S%z";
 
 }  // namespace
 
-void SetGlobalLevel(Level minimum) { globalLevel.store(minimum, std::memory_order_relaxed); }
+void SetGlobalLevel(Level minimum) {
+  globalLevel.store(minimum, std::memory_order_relaxed);
+}
 
 Level GlobalLevel() { return globalLevel.load(std::memory_order_relaxed); }
 
 void SetTimestampSource(TimestampSource source) {
-  timestampSource.store(new TimestampSource(std::move(source)), std::memory_order_release);
+  timestampSource.store(new TimestampSource(std::move(source)),
+                        std::memory_order_release);
 }
 
 ZonedTime Now() {
-  const TimestampSource* source = timestampSource.load(std::memory_order_acquire);
-  if (source == nullptr || !*source) return {std::chrono::system_clock::now(), 0};
+  const TimestampSource* source =
+      timestampSource.load(std::memory_order_acquire);
+  if (source == nullptr || !*source)
+    return {std::chrono::system_clock::now(), 0};
   return (*source)();
 }
 
 void SetTimeFieldFormat(std::string layout) {
-  timeFieldFormat.store(new std::string(std::move(layout)), std::memory_order_release);
+  timeFieldFormat.store(new std::string(std::move(layout)),
+                        std::memory_order_release);
 }
 
 std::string_view TimeFieldFormat() {
   const std::string* layout = timeFieldFormat.load(std::memory_order_acquire);
-  return layout == nullptr ? kDefaultTimeFieldFormat : std::string_view(*layout);
+  return layout == nullptr ? kDefaultTimeFieldFormat
+                           : std::string_view(*layout);
 }
 
-void TimestampHook(LogEvent& event, Level, std::string_view) { event.Time(kTimestampKey, Now()); }
+void TimestampHook(LogEvent& event, Level) { event.Time(kTimestampKey, Now()); }
 
 void SetWriteErrorHandler(WriteErrorHandler handler) {
   writeErrorHandler.store(handler, std::memory_order_release);
@@ -54,9 +61,11 @@ const Logger& DefaultLogger() {
   const Logger* logger = defaultLogger.load(std::memory_order_acquire);
   if (logger != nullptr) return *logger;
   // Built on first use; a thread that loses the race frees its own copy.
-  auto* initial = new Logger(Logger(WrapWriter(io::StandardError())).WithHook(TimestampHook));
+  auto* initial = new Logger(
+      Logger(WrapWriter(io::StandardError())).WithHook(TimestampHook));
   const Logger* expected = nullptr;
-  if (defaultLogger.compare_exchange_strong(expected, initial, std::memory_order_acq_rel)) {
+  if (defaultLogger.compare_exchange_strong(expected, initial,
+                                            std::memory_order_acq_rel)) {
     return *initial;
   }
   delete initial;
@@ -70,12 +79,14 @@ void SetDefaultLogger(Logger logger) {
 namespace internal {
 
 void ReportWriteError(const std::error_code& error) {
-  if (WriteErrorHandler handler = writeErrorHandler.load(std::memory_order_acquire)) {
+  if (WriteErrorHandler handler =
+          writeErrorHandler.load(std::memory_order_acquire)) {
     handler(error);
     return;
   }
   fmt::memory_buffer line;
-  fmt::format_to(std::back_inserter(line), "log: failed to write the event: {}\n", error);
+  fmt::format_to(std::back_inserter(line),
+                 "log: failed to write the event: {}\n", error);
   io::StandardError().Write({line.data(), line.size()});
 }
 
