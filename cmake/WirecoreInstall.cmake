@@ -24,7 +24,8 @@ install(FILES "${PROJECT_BINARY_DIR}/wirecoreConfig.cmake"
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wirecore)
 
 # A tiny consumer is configured, built and run against the installed package.
-if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
+# (Not for sanitized builds: the consumer is built without the sanitizer runtime.)
+if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   set(_prefix "${PROJECT_BINARY_DIR}/consumer-prefix")
   add_test(NAME package.install
     COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${_prefix}")

@@ -110,6 +110,7 @@ const std::string& messageMemberStart() {
 }
 
 void appendText(fmt::memory_buffer& out, std::string_view text) {
+  if (text.empty()) return;
   const std::size_t at = out.size();
   out.resize(at + text.size());
   std::memcpy(out.data() + at, text.data(), text.size());

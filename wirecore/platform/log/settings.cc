@@ -1,10 +1,13 @@
 #include "wirecore/platform/log/settings.h"
 
 #include <atomic>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "wirecore/platform/io/io.h"
 #include "wirecore/platform/log/internal/report.h"
+#include "wirecore/platform/log/retired.h"
 
 namespace wirecore::platform::log {
 namespace {
@@ -19,7 +22,21 @@ std::atomic<const Logger*> defaultLogger{nullptr};
 
 constexpr std::string_view kDefaultTimeFieldFormat = "%Y-%m-%dT%H:%M:%S%z";
 
+// Publishes `fresh` in `setting`; the object it replaces is kept for ever.
+template <class T>
+void publish(std::atomic<const T*>& setting, const T* fresh) {
+  if (const T* old = setting.exchange(fresh, std::memory_order_acq_rel))
+    KeepForever(old);
+}
+
 }  // namespace
+
+void KeepForever(const void* object) {
+  static std::mutex* const mutex = new std::mutex;
+  static auto* const kept = new std::vector<const void*>;
+  std::lock_guard lock(*mutex);
+  kept->push_back(object);
+}
 
 void SetGlobalLevel(Level minimum) {
   globalLevel.store(minimum, std::memory_order_relaxed);
@@ -73,7 +90,10 @@ const Logger& DefaultLogger() {
 }
 
 void SetDefaultLogger(Logger logger) {
-  defaultLogger.store(new Logger(std::move(logger)), std::memory_order_release);
+  // The first default logger may not have been built yet; either way the
+  // one replaced is kept.
+  publish(defaultLogger,
+          static_cast<const Logger*>(new Logger(std::move(logger))));
 }
 
 namespace internal {
