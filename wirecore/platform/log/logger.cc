@@ -127,9 +127,7 @@ LogEvent& LogEvent::operator=(LogEvent&& other) noexcept {
   return *this;
 }
 
-LogEvent::~LogEvent() {
-  if (state_ != nullptr) internal::pool().Return(state_);
-}
+void LogEvent::release() { internal::pool().Return(std::exchange(state_, nullptr)); }
 
 fmt::memory_buffer& LogEvent::beginMember(std::string_view key) {
   fmt::memory_buffer& out = state_->buffer;

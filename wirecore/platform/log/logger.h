@@ -57,7 +57,9 @@ class LogEvent {
   LogEvent& operator=(LogEvent&& other) noexcept;
   LogEvent(const LogEvent&) = delete;
   LogEvent& operator=(const LogEvent&) = delete;
-  ~LogEvent();
+  ~LogEvent() {
+    if (state_ != nullptr) release();
+  }
 
   // Returns true iff the event will write a record when completed.
   [[nodiscard]] bool Enabled() const { return state_ != nullptr; }
@@ -104,6 +106,8 @@ class LogEvent {
   // endMessage, which encodes it in place, closes and writes the record.
   fmt::memory_buffer& beginMessage();
   void endMessage();
+  // Gives the state back to the facility without writing.
+  void release();
 
   internal::EventState* state_ = nullptr;
 };
