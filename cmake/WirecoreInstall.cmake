@@ -33,6 +33,9 @@ if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
       --build-and-test "${PROJECT_SOURCE_DIR}/cmake/consumer" "${PROJECT_BINARY_DIR}/consumer"
       --build-generator Ninja
       --build-options "-DCMAKE_PREFIX_PATH=${_prefix}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+        "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
+        # A sanitized library links only into a program built the same way.
+        "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
       --test-command consumer)
   set_tests_properties(package.install PROPERTIES FIXTURES_SETUP wirecore_package)
   set_tests_properties(package.consumer PROPERTIES FIXTURES_REQUIRED wirecore_package)
