@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,9 +16,12 @@
 namespace wirecore::platform::io {
 namespace {
 
+// A path in the temporary folder that no other test process uses, so that
+// test runs of several builds at once do not share files.
 std::string tempPath(const char* name) {
+  static const std::string kRun = std::to_string(std::random_device{}());
   return (std::filesystem::temp_directory_path() /
-          (std::string("wirecore_") + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+          (std::string("wirecore_") + name + "_" + kRun))
       .string();
 }
 
