@@ -34,6 +34,7 @@ if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MAT
       --build-and-test "${PROJECT_SOURCE_DIR}/cmake/consumer" "${PROJECT_BINARY_DIR}/consumer"
       --build-generator Ninja
       --build-options "-DCMAKE_PREFIX_PATH=${_prefix}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+        "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
       --test-command consumer)
   set_tests_properties(package.install PROPERTIES FIXTURES_SETUP wirecore_package)
   set_tests_properties(package.consumer PROPERTIES FIXTURES_REQUIRED wirecore_package)
