@@ -27,8 +27,13 @@ inline std::error_code make_error_code(StreamError e) noexcept {
 }
 
 // The error of the calling thread's last failed OS call (errno on POSIX,
-// GetLastError() on Windows), as a std::error_code.
+// GetLastError() on Windows), as a std::error_code in OsCategory().
 std::error_code LastOsError() noexcept;
+
+// The category of the OS's own error numbers: std::system_category() on
+// POSIX; on Windows one that reads GetLastError() and WSAGetLastError()
+// values with their system messages.
+const std::error_category& OsCategory() noexcept;
 
 }  // namespace wirecore::platform::io
 

@@ -10,9 +10,11 @@
 
 namespace wirecore::platform::io {
 
-std::error_code LastOsError() noexcept {
-  return {errno, std::system_category()};
+const std::error_category& OsCategory() noexcept {
+  return std::system_category();
 }
+
+std::error_code LastOsError() noexcept { return {errno, OsCategory()}; }
 
 namespace internal {
 

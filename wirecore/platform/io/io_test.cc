@@ -78,7 +78,8 @@ TEST(FileWriter, KeepsEachCallTogetherAcrossThreads) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         // Long lines, so a split call would show.
-        const std::string line = std::string(300, static_cast<char>('a' + t)) + "\n";
+        const std::string line =
+            std::string(300, static_cast<char>('a' + t)) + "\n";
         for (int i = 0; i < kLines; ++i) opened.writer->Write(line);
       });
     }
@@ -88,7 +89,8 @@ TEST(FileWriter, KeepsEachCallTogetherAcrossThreads) {
   std::map<char, int> seen;
   for (std::string line; std::getline(lines, line);) {
     ASSERT_EQ(line.size(), 300u);
-    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "a call was split";
+    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos)
+        << "a call was split";
     ++seen[line[0]];
   }
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads));

@@ -1,14 +1,48 @@
 #include <windows.h>
 
 #include <mutex>
+#include <string>
 
 #include "wirecore/platform/io/file_writer.h"
 #include "wirecore/platform/io/io.h"
 
 namespace wirecore::platform::io {
 
+namespace {
+
+// Windows error numbers with their system messages. (MinGW's
+// std::system_category() reads values as C library error numbers.)
+class WindowsCategoryImpl final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "windows"; }
+  std::string message(int value) const override {
+    char* text = nullptr;
+    const DWORD size = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(value),
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = size == 0 ? "windows error " + std::to_string(value)
+                                   : std::string(text, size);
+    if (text != nullptr) ::LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == '.')) {
+      result.pop_back();
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+const std::error_category& OsCategory() noexcept {
+  static const std::error_category* const category = new WindowsCategoryImpl;
+  return *category;
+}
+
 std::error_code LastOsError() noexcept {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
+  return {static_cast<int>(::GetLastError()), OsCategory()};
 }
 
 namespace {
