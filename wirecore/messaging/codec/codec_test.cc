@@ -123,8 +123,9 @@ const std::error_code kBroken =
 TEST(MessageCodec, ReadsBackWhatItWrote) {
   const MessageCodec codec = makeCodec();
   MemoryStream out;
-  ASSERT_FALSE(codec.WriteMessage(
-      out, Message::Make<Point>("here \"quoted\"\n\xc3\xa9", -42, 443)));
+  ASSERT_FALSE(
+      codec.WriteMessage(out, Message::Make<Point>("here \"quoted\"\n\xc3\xa9",
+                                                   -42, std::uint16_t{443})));
   ASSERT_FALSE(codec.WriteMessage(out, Message::Make<Word>(Word{"bare"})));
   ASSERT_FALSE(codec.WriteMessage(out, Message::Make<Empty>()));
   EXPECT_EQ(out.Writes().size(), 3u) << "one write call per frame";

@@ -43,17 +43,17 @@ class Message {
       : type_(record ? &platform::json::RecordType::Of<T>() : nullptr),
         record_(std::move(record)) {}
 
-  // A reference to a new record T built from `args`.
+  // A reference to a new record T built from `args`: T{args...} for an
+  // aggregate (so narrowing conversions are refused alike by every
+  // compiler), T(args...) otherwise.
   template <class T, class... A>
   static Message Make(A&&... args) {
-    if constexpr (std::is_constructible_v<T, A...>) {
-      return Message(std::make_shared<T>(std::forward<A>(args)...));
-    } else {
-      // An aggregate, on a compiler without parenthesised aggregate
-      // initialisation: one allocation all the same.
-      auto record = std::make_shared<T>();
+    if constexpr (std::is_aggregate_v<T> && sizeof...(A) != 0) {
+      auto record = std::make_shared<T>();  // one allocation, as below
       *record = T{std::forward<A>(args)...};
       return Message(std::move(record));
+    } else {
+      return Message(std::make_shared<T>(std::forward<A>(args)...));
     }
   }
 
