@@ -38,7 +38,7 @@ namespace wirecore::platform::log {
 class LogEvent;
 
 // Runs when an event is completed, before the message member is added.
-using Hook = void (*)(LogEvent& event, Level level, std::string_view message);
+using Hook = void (*)(LogEvent& event, Level level);
 
 namespace internal {
 struct EventState;
@@ -57,7 +57,9 @@ class LogEvent {
   LogEvent& operator=(LogEvent&& other) noexcept;
   LogEvent(const LogEvent&) = delete;
   LogEvent& operator=(const LogEvent&) = delete;
-  ~LogEvent();
+  ~LogEvent() {
+    if (state_ != nullptr) release();
+  }
 
   // Returns true iff the event will write a record when completed.
   [[nodiscard]] bool Enabled() const { return state_ != nullptr; }
@@ -93,10 +95,19 @@ class LogEvent {
   explicit LogEvent(internal::EventState* state) : state_(state) {}
 
   // Appends the separator and the key; returns the buffer to append a value to.
-  std::string& beginMember(std::string_view key);
-  void appendEncodeFailure(std::error_code error);
-  fmt::memory_buffer& scratch();
-  void finish(std::string_view message);
+  fmt::memory_buffer& beginMember(std::string_view key);
+  // A reusable buffer for the JSON text of Any().
+  std::string& valueScratch();
+  // Appends "key":json, or the coder's failure text when `error` is set.
+  void appendValue(std::string_view key, std::string_view json,
+                   std::error_code error);
+  // Completion: runs the hooks and opens the message member; the caller
+  // appends the raw message text to the returned buffer and then calls
+  // endMessage, which encodes it in place, closes and writes the record.
+  fmt::memory_buffer& beginMessage();
+  void endMessage();
+  // Gives the state back to the facility without writing.
+  void release();
 
   internal::EventState* state_ = nullptr;
 };
@@ -146,22 +157,20 @@ class Logger {
 template <class T>
 LogEvent& LogEvent::Any(std::string_view key, const T& value) {
   if (state_ == nullptr) return *this;
-  std::string& out = beginMember(key);
-  const std::size_t mark = out.size();
-  if (std::error_code error = json::Encode(out, value)) {
-    out.resize(mark);
-    appendEncodeFailure(error);
-  }
+  std::string& text = valueScratch();
+  text.clear();
+  const std::error_code error = json::Encode(text, value);
+  appendValue(key, text, error);
   return *this;
 }
 
 template <class... Args>
 void LogEvent::Msgf(fmt::format_string<Args...> format, Args&&... args) {
   if (state_ == nullptr) return;
-  fmt::memory_buffer& text = scratch();
-  text.clear();
-  fmt::format_to(fmt::appender(text), format, std::forward<Args>(args)...);
-  finish({text.data(), text.size()});
+  // Formatted straight into the record, then escaped in place if need be.
+  fmt::format_to(fmt::appender(beginMessage()), format,
+                 std::forward<Args>(args)...);
+  endMessage();
 }
 
 }  // namespace wirecore::platform::log

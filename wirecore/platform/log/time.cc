@@ -15,90 +15,19 @@ std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-// Collects a time's text in a small buffer and hands it to the string in a
-// few appends instead of one push_back per byte.
-class TextBuffer {
- public:
-  explicit TextBuffer(std::string& out) : out_(out) {}
-  TextBuffer(const TextBuffer&) = delete;
-  TextBuffer& operator=(const TextBuffer&) = delete;
-  ~TextBuffer() { flush(); }
-
-  void put(char c) {
-    if (size_ == sizeof bytes_) flush();
-    bytes_[size_++] = c;
-  }
-
-  void putDigits(std::int64_t value, int width) {
-    char digits[24];
-    int count = 0;
-    const bool negative = value < 0;
-    std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value)
-                               : static_cast<std::uint64_t>(value);
-    do {
-      digits[count++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    if (negative) put('-');
-    for (int pad = count; pad < width; ++pad) put('0');
-    while (count > 0) put(digits[--count]);
-  }
-
- private:
-  void flush() {
-    out_.append(bytes_, size_);
-    size_ = 0;
-  }
-
-  std::string& out_;
-  char bytes_[64];
-  std::size_t size_ = 0;
-};
-
-void formatTime(std::string& out, std::int64_t localSeconds,
-                std::int32_t offsetSeconds, std::string_view layout) {
-  const CivilTime c = CivilFromSeconds(localSeconds);
-  TextBuffer text(out);
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i] != '%' || i + 1 == layout.size()) {
-      text.put(layout[i]);
-      continue;
-    }
-    switch (layout[++i]) {
-      case 'Y':
-        text.putDigits(c.year, 4);
-        break;
-      case 'm':
-        text.putDigits(c.month, 2);
-        break;
-      case 'd':
-        text.putDigits(c.day, 2);
-        break;
-      case 'H':
-        text.putDigits(c.hour, 2);
-        break;
-      case 'M':
-        text.putDigits(c.minute, 2);
-        break;
-      case 'S':
-        text.putDigits(c.second, 2);
-        break;
-      case 'z': {
-        const std::int32_t minutes = std::abs(offsetSeconds) / 60;
-        text.put(offsetSeconds < 0 ? '-' : '+');
-        text.putDigits(minutes / 60, 2);
-        text.put(':');
-        text.putDigits(minutes % 60, 2);
-        break;
-      }
-      case '%':
-        text.put('%');
-        break;
-      default:
-        text.put('%');
-        text.put(layout[i]);
-    }
-  }
+void appendDigits(std::string& out, std::int64_t value, int width) {
+  char digits[24];
+  int count = 0;
+  const bool negative = value < 0;
+  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value)
+                             : static_cast<std::uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (negative) out.push_back('-');
+  for (int pad = count; pad < width; ++pad) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
 }
 
 // Reads exactly `width` digits (at least `width` for the year) from `text`.
@@ -152,31 +81,49 @@ void AppendTime(std::string& out, const ZonedTime& time,
                 std::string_view layout) {
   using std::chrono::floor;
   using std::chrono::seconds;
-  const std::int64_t local =
-      floor<seconds>(time.instant.time_since_epoch()).count() +
-      time.offsetSeconds;
-  // The text changes once a second, and a thread that logs mostly shows the
-  // same zone and layout: each thread keeps the last text it made.
-  struct Last {
-    bool valid = false;
-    std::int64_t local = 0;
-    std::int32_t offset = 0;
-    std::string layout;
-    std::string text;
-  };
-  thread_local Last last;
-  if (last.valid && last.local == local && last.offset == time.offsetSeconds &&
-      last.layout == layout) {
-    out.append(last.text);
-    return;
+  const std::int64_t utc =
+      floor<seconds>(time.instant.time_since_epoch()).count();
+  const CivilTime c = CivilFromSeconds(utc + time.offsetSeconds);
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] != '%' || i + 1 == layout.size()) {
+      out.push_back(layout[i]);
+      continue;
+    }
+    switch (layout[++i]) {
+      case 'Y':
+        appendDigits(out, c.year, 4);
+        break;
+      case 'm':
+        appendDigits(out, c.month, 2);
+        break;
+      case 'd':
+        appendDigits(out, c.day, 2);
+        break;
+      case 'H':
+        appendDigits(out, c.hour, 2);
+        break;
+      case 'M':
+        appendDigits(out, c.minute, 2);
+        break;
+      case 'S':
+        appendDigits(out, c.second, 2);
+        break;
+      case 'z': {
+        const std::int32_t minutes = std::abs(time.offsetSeconds) / 60;
+        out.push_back(time.offsetSeconds < 0 ? '-' : '+');
+        appendDigits(out, minutes / 60, 2);
+        out.push_back(':');
+        appendDigits(out, minutes % 60, 2);
+        break;
+      }
+      case '%':
+        out.push_back('%');
+        break;
+      default:
+        out.push_back('%');
+        out.push_back(layout[i]);
+    }
   }
-  const std::size_t start = out.size();
-  formatTime(out, local, time.offsetSeconds, layout);
-  last.valid = true;
-  last.local = local;
-  last.offset = time.offsetSeconds;
-  last.layout.assign(layout);
-  last.text.assign(out, start, std::string::npos);
 }
 
 std::optional<CivilTime> ParseCivil(std::string_view text,
