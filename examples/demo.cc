@@ -1,43 +1,35 @@
-// Writes a few records of each level through each log target into a log
-// file, then shows the file.
+// Sets up logging in console mode, writes a few records of each level
+// through each log target, through the default logger and through the plain
+// line logger, then shows the log file. The styled console lines appear on
+// standard error as they are written (in colour when standard output is a
+// colour terminal); the log file holds the JSON records.
 //
-//   wirecore_demo [log-file]
-#include <chrono>
+//   wirecore_demo [--no-console] [log-file]
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "wirecore/logging/log.h"
+#include "wirecore/logging/setup.h"
 #include "wirecore/platform/io/file_writer.h"
+#include "wirecore/platform/lines/lines.h"
 #include "wirecore/platform/log/settings.h"
 
-namespace {
-
-namespace plog = wirecore::platform::log;
-using namespace wirecore::logging;
-
-// Until the program's own set-up is in place: every logger writes JSON
-// records into the log file, stamped in a zone eight hours east of UTC.
-void publishFileLoggers(wirecore::platform::io::Writer& logFile) {
-  const plog::FixedZone zone{"+08", 28800};
-  plog::SetTimestampSource(
-      [zone] { return plog::In(zone, std::chrono::system_clock::now()); });
-  plog::SetTimeFieldFormat("%Y-%m-%d %H:%M:%S");
-  const Logger logger =
-      Logger(plog::WrapWriter(logFile)).WithHook(plog::TimestampHook);
-  PublishLoggers({logger, logger, logger});
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const std::string path =
-      argc > 1 ? argv[1]
-               : (std::filesystem::temp_directory_path() / "wirecore-demo.log")
-                     .string();
+  using namespace wirecore::logging;
+  bool consoleMode = true;
+  std::string path =
+      (std::filesystem::temp_directory_path() / "wirecore-demo.log").string();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-console") == 0) {
+      consoleMode = false;
+    } else {
+      path = argv[i];
+    }
+  }
   std::filesystem::remove(path);
   auto opened = wirecore::platform::io::FileWriter::Open(path);
   if (opened.error) {
@@ -45,7 +37,7 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  publishFileLoggers(*opened.writer);
+  SetupLogging(*opened.writer, consoleMode);
 
   const std::pair<LogTarget, const char*> targets[] = {
       {TargetConsole, "console"}, {TargetFile, "file"}, {TargetBoth, "both"}};
@@ -58,6 +50,11 @@ int main(int argc, char** argv) {
         .Err(std::make_error_code(std::errc::connection_refused))
         .Msg("peer unreachable");
   }
+  wirecore::platform::log::DefaultLogger()
+      .Info()
+      .Str("from", "default")
+      .Msg("a record of the default logger");
+  wirecore::platform::lines::Printf("a line of the plain line logger");
   opened.writer.reset();  // closes the file
 
   std::cout << "--- " << path << " ---\n" << std::ifstream(path).rdbuf();
