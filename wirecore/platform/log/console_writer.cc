@@ -97,30 +97,23 @@ bool colourOn(int code, bool noColor) {
 }
 
 // Wraps what is appended to `out` during its life in colour `code`: the
-// SGR sequence in front, the reset behind; nothing at all when nothing was
-// appended, so an empty text stays empty.
+// SGR sequence in front, the reset behind (so an empty text wrapped in a
+// colour is the two sequences alone).
 class Colour {
  public:
   Colour(std::string& out, int code, bool noColor)
-      : out_(out), mark_(out.size()), on_(colourOn(code, noColor)) {
+      : out_(out), on_(colourOn(code, noColor)) {
     if (on_) fmt::format_to(std::back_inserter(out_), "\x1b[{}m", code);
-    textAt_ = out_.size();
   }
   Colour(const Colour&) = delete;
   Colour& operator=(const Colour&) = delete;
   ~Colour() {
-    if (out_.size() == textAt_) {
-      out_.resize(mark_);
-    } else if (on_) {
-      out_.append("\x1b[0m", 4);
-    }
+    if (on_) out_.append("\x1b[0m", 4);
   }
 
  private:
   std::string& out_;
-  const std::size_t mark_;
   const bool on_;
-  std::size_t textAt_ = 0;
 };
 
 // Ranges of code points from U+0080 up that are not printable.
@@ -408,7 +401,9 @@ void defaultCaller(std::string& out, const FieldValue& value, bool noColor) {
 
 void defaultMessage(std::string& out, const FieldValue& value,
                     const FieldValue& level, bool noColor) {
-  if (value.IsAbsentOrNull()) return;
+  if (value.IsAbsentOrNull() || (value.IsString() && value.Scalar().empty())) {
+    return;
+  }
   bool bold = false;
   if (level.IsString()) {
     const std::string_view text = level.Scalar();
@@ -443,12 +438,10 @@ void appendPart(std::string& line, Format&& format) {
   if (line.size() == start) line.resize(mark);
 }
 
-int standardStreamOf(const io::Writer& out) {
-  if (&out == &io::StandardError())
-    return static_cast<int>(console::StandardStream::kError);
-  if (&out == &io::StandardOutput())
-    return static_cast<int>(console::StandardStream::kOutput);
-  return -1;
+std::optional<console::StandardStream> standardStreamOf(const io::Writer& out) {
+  if (&out == &io::StandardError()) return console::StandardStream::kError;
+  if (&out == &io::StandardOutput()) return console::StandardStream::kOutput;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -580,9 +573,8 @@ void ConsoleWriter::appendFields(std::string& line,
 }
 
 io::IoResult ConsoleWriter::writeOut(std::string_view line) const {
-  if (standardStream_ < 0) return out_.Write(line);
-  return console::WriteStandard(
-      static_cast<console::StandardStream>(standardStream_), line);
+  if (!standardStream_) return out_.Write(line);
+  return console::WriteStandard(*standardStream_, line);
 }
 
 }  // namespace wirecore::platform::log

@@ -41,6 +41,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "wirecore/platform/console/console.h"
 #include "wirecore/platform/io/io.h"
 #include "wirecore/platform/log/internal/decoded_record.h"
 #include "wirecore/platform/log/time.h"
@@ -157,7 +158,8 @@ class ConsoleWriter final : public LevelWriter {
 
   io::Writer& out_;
   const ConsoleWriterOptions options_;
-  const int standardStream_;  // -1, or the console::StandardStream that out_ is
+  // The standard stream that out_ is, if it is one.
+  const std::optional<console::StandardStream> standardStream_;
 };
 
 // The category of the console writer's decode failures. Its values are

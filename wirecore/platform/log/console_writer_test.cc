@@ -217,6 +217,7 @@ TEST_F(ConsoleWriterTest, WritesTheTimestampAgainInItsZone) {
       {R"("2026-02-30 16:30:00")", "%H:%M",
        "2026-02-30 16:30:00"},  // no such day: as it is
       {R"("yesterday")", "%H:%M", "yesterday"},
+      {R"("")", "%H:%M", ""},  // still wrapped, so still a part
       {"0", "%Y-%m-%d %H:%M:%S", "1970-01-01 08:00:00"},  // seconds since 1970
       {"1798734600", "%Y-%m-%d %H:%M:%S", "2027-01-01 00:30:00"},
       {"-1", "%H:%M:%S", "07:59:59"},
