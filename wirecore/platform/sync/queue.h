@@ -21,7 +21,10 @@
 //
 // Items come out in the order in which the queue took them; the items of one
 // putting thread therefore come out in the order of its puts. Threads that
-// wait for room are served in no particular order.
+// wait for room are served in no particular order, and a put that finds
+// room takes it even while others still wait: a waiting putter is woken
+// once the queue has drained to half its capacity (so that a steady
+// producer and the taker do not wake each other for every item).
 //
 // Concurrency: safe for concurrent use, with one taker at a time (Take,
 // TryTake and TakeOrClosed must not overlap each other). All state is guarded
@@ -50,7 +53,9 @@ class Queue {
  public:
   // REQUIRES: capacity >= 1.
   explicit Queue(std::size_t capacity)
-      : capacity_(capacity), slots_(new T[capacity]) {}
+      : capacity_(capacity),
+        wakeLevel_(capacity / 2),
+        slots_(new T[capacity]) {}
   Queue(const Queue&) = delete;
   Queue& operator=(const Queue&) = delete;
 
@@ -172,13 +177,20 @@ class Queue {
     slots_[head_] = T();  // drop what a moved-from item may still hold
     if (++head_ == capacity_) head_ = 0;
     --size_;
-    const bool wake = putWaiters_ > 0;
+    // Putters waiting for room are woken only once the queue has drained to
+    // half its capacity: a woken putter that goes on putting then refills
+    // half the queue before it waits again, instead of waking (and making
+    // the taker wake it) for every single slot. Each pop from there down
+    // wakes one more waiting putter, so none is left waiting on a queue that
+    // the taker empties.
+    const bool wake = putWaiters_ > 0 && size_ <= wakeLevel_;
     lock.unlock();
     if (wake) notFull_.notify_one();
     return item;
   }
 
   const std::size_t capacity_;
+  const std::size_t wakeLevel_;       // see pop()
   const std::unique_ptr<T[]> slots_;  // a ring; its items guarded by mutex_
   mutable std::mutex mutex_;
   std::condition_variable notFull_;   // putters wait here for room
