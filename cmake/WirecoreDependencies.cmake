@@ -12,7 +12,10 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     endif()
   endforeach()
   add_library(wirecore_third_party INTERFACE)
-  target_include_directories(wirecore_third_party SYSTEM INTERFACE "${_host_include}")
+  # Only while building: a cross-built package's user points the MinGW
+  # compiler at fmt and Boost in their own way.
+  target_include_directories(wirecore_third_party SYSTEM INTERFACE
+    "$<BUILD_INTERFACE:${_host_include}>")
   target_compile_definitions(wirecore_third_party INTERFACE FMT_HEADER_ONLY)
   set(WIRECORE_FMT_TARGET wirecore_third_party)
 else()

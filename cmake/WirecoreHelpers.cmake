@@ -61,3 +61,23 @@ function(wirecore_discover_tests component)
       PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
+
+# wirecore_list_program(<list> <target>)
+# Notes a program on one of the lists that scripts/test runs: "benchmarks"
+# (each smoke-run briefly) or "fuzzers" (each fuzzed for a while).
+function(wirecore_list_program list target)
+  set_property(GLOBAL APPEND PROPERTY WIRECORE_PROGRAMS_${list} ${target})
+endfunction()
+
+# Writes <build>/benchmarks.txt and <build>/fuzzers.txt, one "<target> <path>"
+# a line (empty when the build has none), for scripts/test to read.
+function(wirecore_write_program_lists)
+  foreach(list benchmarks fuzzers)
+    get_property(targets GLOBAL PROPERTY WIRECORE_PROGRAMS_${list})
+    set(content "")
+    foreach(target IN LISTS targets)
+      string(APPEND content "${target} $<TARGET_FILE:${target}>\n")
+    endforeach()
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/${list}.txt" CONTENT "${content}")
+  endforeach()
+endfunction()

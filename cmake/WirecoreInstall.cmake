@@ -24,7 +24,8 @@ install(FILES "${PROJECT_BINARY_DIR}/wirecoreConfig.cmake"
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wirecore)
 
 # A tiny consumer is configured, built and run against the installed package.
-if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
+# (Not for sanitized builds: the consumer is built without the sanitizer runtime.)
+if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   set(_prefix "${PROJECT_BINARY_DIR}/consumer-prefix")
   add_test(NAME package.install
     COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${_prefix}")
@@ -33,6 +34,7 @@ if(WIRECORE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
       --build-and-test "${PROJECT_SOURCE_DIR}/cmake/consumer" "${PROJECT_BINARY_DIR}/consumer"
       --build-generator Ninja
       --build-options "-DCMAKE_PREFIX_PATH=${_prefix}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+        "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
       --test-command consumer)
   set_tests_properties(package.install PROPERTIES FIXTURES_SETUP wirecore_package)
   set_tests_properties(package.consumer PROPERTIES FIXTURES_REQUIRED wirecore_package)

@@ -7,7 +7,8 @@
 int main() {
   namespace log = wirecore::platform::log;
   wirecore::platform::io::MemoryWriter out;
-  wirecore::logging::PublishLoggers({wirecore::logging::Logger(log::WrapWriter(out)), {}, {}});
+  wirecore::logging::PublishLoggers(
+      {wirecore::logging::Logger(log::WrapWriter(out)), {}, {}});
   wirecore::logging::LogInfo(wirecore::logging::TargetFile).Msgf("{}", 1);
   return out.Contents() == "{\"level\":\"info\",\"message\":\"1\"}\n" ? 0 : 1;
 }

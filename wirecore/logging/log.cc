@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "wirecore/platform/log/retired.h"
+
 namespace wirecore::logging {
 
 void PublishLoggers(LoggerSet set) {
   // Never freed: an event may still be open on a replaced set's loggers.
-  internal::currentLoggers.store(new LoggerSet(std::move(set)), std::memory_order_release);
+  const LoggerSet* fresh = new LoggerSet(std::move(set));
+  if (const LoggerSet* old =
+          internal::currentLoggers.exchange(fresh, std::memory_order_acq_rel)) {
+    platform::log::KeepForever(old);
+  }
 }
 
 const LoggerSet* CurrentLoggers() {

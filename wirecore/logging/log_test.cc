@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "wirecore/platform/io/memory_writer.h"
 #include "wirecore/platform/log/settings.h"
@@ -21,7 +23,8 @@ class LevelHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
     plog::SetGlobalLevel(plog::Level::kTrace);
-    PublishLoggers({Logger(plog::WrapWriter(file_)), Logger(plog::WrapWriter(console_)),
+    PublishLoggers({Logger(plog::WrapWriter(file_)),
+                    Logger(plog::WrapWriter(console_)),
                     Logger(plog::WrapWriter(combined_))});
   }
   void TearDown() override { plog::SetGlobalLevel(plog::Level::kTrace); }
@@ -70,9 +73,12 @@ TEST_F(LevelHelpers, EachHelperWritesItsLevelOnEveryLogger) {
     LogError(target).Send();
     const auto* set = CurrentLoggers();
     ASSERT_NE(set, nullptr);
-    MemoryWriter& out = target == TargetConsole ? *console_ : target == TargetFile ? *file_ : *combined_;
+    MemoryWriter& out = target == TargetConsole ? *console_
+                        : target == TargetFile  ? *file_
+                                                : *combined_;
     EXPECT_EQ(out.Contents(),
-              "{\"level\":\"debug\"}\n{\"level\":\"info\"}\n{\"level\":\"warn\"}\n{\"level\":\"error\"}\n");
+              "{\"level\":\"debug\"}\n{\"level\":\"info\"}\n{\"level\":"
+              "\"warn\"}\n{\"level\":\"error\"}\n");
     routed();
   }
 }
@@ -100,7 +106,37 @@ TEST_F(LevelHelpers, AnEventStartedBeforeAReplacementUsesItsOwnSet) {
   LogEvent open = LogInfo(TargetFile);
   PublishLoggers({Logger(), Logger(), Logger()});
   open.Msg("still here");
-  EXPECT_EQ(file_->Contents(), "{\"level\":\"info\",\"message\":\"still here\"}\n");
+  EXPECT_EQ(file_->Contents(),
+            "{\"level\":\"info\",\"message\":\"still here\"}\n");
+}
+
+}  // namespace
+}  // namespace wirecore::logging
+
+namespace wirecore::logging {
+namespace {
+
+TEST_F(LevelHelpers, ManyThreadsLogAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kRecords = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kRecords; ++i) {
+        LogInfo(i % 3).Int("thread", t).Msgf("record {}", i);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::size_t total = 0;
+  for (MemoryWriter* out : {file_.get(), console_.get(), combined_.get()}) {
+    for (const std::string& call : out->Calls()) {
+      EXPECT_EQ(call.front(), '{');
+      EXPECT_EQ(call.substr(call.size() - 3), "\"}\n");
+      ++total;
+    }
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(kThreads * kRecords));
 }
 
 }  // namespace

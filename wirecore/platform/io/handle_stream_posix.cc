@@ -118,7 +118,7 @@ IoResult HandleStream::Read(std::span<char> buffer) {
 
 IoResult HandleStream::Write(std::string_view bytes) {
   if (state_->shut.load(std::memory_order_relaxed)) {
-    return {0, std::make_error_code(std::errc::broken_pipe)};
+    return {0, std::error_code(EPIPE, OsCategory())};
   }
   return writeWithoutSigpipe(state_->writeFd, bytes);
 }

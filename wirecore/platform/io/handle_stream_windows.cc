@@ -165,8 +165,7 @@ IoResult HandleStream::Read(std::span<char> buffer) {
     // closed, is the end of the stream.
     if (state.shut.load(std::memory_order_relaxed) || endsTheStream(error))
       return {0, ErrEndOfStream};
-    return {0,
-            std::error_code(static_cast<int>(error), std::system_category())};
+    return {0, std::error_code(static_cast<int>(error), OsCategory())};
   }
   if (count == 0) return {0, ErrEndOfStream};
   return {count, {}};
@@ -177,7 +176,7 @@ IoResult HandleStream::Write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (state.shut.load(std::memory_order_relaxed)) {
-      return {done, std::error_code(ERROR_BROKEN_PIPE, std::system_category())};
+      return {done, std::error_code(ERROR_BROKEN_PIPE, OsCategory())};
     }
     const std::size_t left = bytes.size() - done;
     const DWORD size =
@@ -189,8 +188,7 @@ IoResult HandleStream::Write(std::string_view bytes) {
         });
     done += count;
     if (error != ERROR_SUCCESS)
-      return {done,
-              std::error_code(static_cast<int>(error), std::system_category())};
+      return {done, std::error_code(static_cast<int>(error), OsCategory())};
     if (count == 0) return {done, ErrShortWrite};
   }
   return {done, {}};

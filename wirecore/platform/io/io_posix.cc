@@ -10,7 +10,11 @@
 
 namespace wirecore::platform::io {
 
-std::error_code LastOsError() noexcept { return {errno, std::system_category()}; }
+const std::error_category& OsCategory() noexcept {
+  return std::system_category();
+}
+
+std::error_code LastOsError() noexcept { return {errno, OsCategory()}; }
 
 namespace internal {
 
@@ -45,7 +49,9 @@ namespace {
 class FdWriter final : public Writer {
  public:
   explicit FdWriter(int fd) : fd_(fd) {}
-  IoResult Write(std::string_view bytes) override { return internal::WriteAllFd(fd_, bytes); }
+  IoResult Write(std::string_view bytes) override {
+    return internal::WriteAllFd(fd_, bytes);
+  }
 
  private:
   const int fd_;
@@ -71,14 +77,16 @@ struct FileWriter::Handle {
 };
 
 FileWriter::OpenResult FileWriter::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return {nullptr, LastOsError()};
   auto handle = std::make_unique<Handle>();
   handle->fd = fd;
   return {std::unique_ptr<FileWriter>(new FileWriter(std::move(handle))), {}};
 }
 
-FileWriter::FileWriter(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileWriter::FileWriter(std::unique_ptr<Handle> handle)
+    : handle_(std::move(handle)) {}
 
 FileWriter::~FileWriter() { ::close(handle_->fd); }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,9 +16,12 @@
 namespace wirecore::platform::io {
 namespace {
 
+// A path in the temporary folder that no other test process uses, so that
+// test runs of several builds at once do not share files.
 std::string tempPath(const char* name) {
+  static const std::string kRun = std::to_string(std::random_device{}());
   return (std::filesystem::temp_directory_path() /
-          (std::string("wirecore_") + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+          (std::string("wirecore_") + name + "_" + kRun))
       .string();
 }
 
@@ -74,7 +78,8 @@ TEST(FileWriter, KeepsEachCallTogetherAcrossThreads) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         // Long lines, so a split call would show.
-        const std::string line = std::string(300, static_cast<char>('a' + t)) + "\n";
+        const std::string line =
+            std::string(300, static_cast<char>('a' + t)) + "\n";
         for (int i = 0; i < kLines; ++i) opened.writer->Write(line);
       });
     }
@@ -84,7 +89,8 @@ TEST(FileWriter, KeepsEachCallTogetherAcrossThreads) {
   std::map<char, int> seen;
   for (std::string line; std::getline(lines, line);) {
     ASSERT_EQ(line.size(), 300u);
-    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "a call was split";
+    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos)
+        << "a call was split";
     ++seen[line[0]];
   }
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads));

@@ -16,9 +16,7 @@
 namespace wirecore::platform::io {
 namespace {
 
-std::error_code wsaError() {
-  return {::WSAGetLastError(), std::system_category()};
-}
+std::error_code wsaError() { return {::WSAGetLastError(), OsCategory()}; }
 
 // Winsock is started once per process, on first use, and never cleaned up.
 std::error_code startWinsock() {
@@ -27,7 +25,7 @@ std::error_code startWinsock() {
     return ::WSAStartup(MAKEWORD(2, 2), &data);
   }();
   return result == 0 ? std::error_code()
-                     : std::error_code(result, std::system_category());
+                     : std::error_code(result, OsCategory());
 }
 
 SOCKET newSocket() {
@@ -222,7 +220,7 @@ IoResult SocketStream::Write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (state.shut.load(std::memory_order_relaxed)) {
-      return {done, std::error_code(WSAESHUTDOWN, std::system_category())};
+      return {done, std::error_code(WSAESHUTDOWN, OsCategory())};
     }
     const std::size_t left = bytes.size() - done;
     WSABUF chunk{static_cast<ULONG>(left > 0x40000000u ? 0x40000000u : left),

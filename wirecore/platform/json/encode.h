@@ -5,7 +5,8 @@
 // the failure is then left in `out`, so callers that must not keep partial
 // text remember out.size() first. Supported:
 //   bool, every integer type, float and double, text (std::string,
-//   std::string_view, const char*), std::optional<T> (null when empty),
+//   std::string_view, const char*, and types derived from std::string),
+//   std::optional<T> and std::shared_ptr<T> (null when empty),
 //   sequences (std::vector, std::array, std::span, std::list) as arrays,
 //   maps with text keys as objects, and structs described with
 //   BOOST_DESCRIBE_STRUCT as objects with one member per field, in field
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,12 +37,12 @@
 
 namespace wirecore::platform::json {
 
-// Appends the decimal digits of `value`.
-template <std::integral T>
-void AppendInteger(std::string& out, T value) {
+// Appends the decimal digits of `value` to a std::string or fmt::memory_buffer.
+template <class Buffer, std::integral T>
+void AppendInteger(Buffer& out, T value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
+  out.append(digits, end);
 }
 
 namespace internal {
@@ -49,6 +51,11 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
 concept TextLike = std::is_convertible_v<const T&, std::string_view>;
@@ -107,7 +114,8 @@ std::error_code encodeMap(std::string& out, const Map& map) {
 
 template <class T>
 std::error_code encodeDescribed(std::string& out, const T& record) {
-  using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+  using Members =
+      boost::describe::describe_members<T, boost::describe::mod_public>;
   out.push_back('{');
   std::error_code error;
   bool first = true;
@@ -140,6 +148,12 @@ std::error_code Encode(std::string& out, const T& value) {
   } else if constexpr (internal::TextLike<T>) {
     AppendString(out, std::string_view(value));
   } else if constexpr (internal::IsOptional<T>::value) {
+    if (!value) {
+      out.append("null");
+      return {};
+    }
+    return Encode(out, *value);
+  } else if constexpr (internal::IsSharedPtr<T>::value) {
     if (!value) {
       out.append("null");
       return {};

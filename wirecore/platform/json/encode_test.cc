@@ -36,25 +36,32 @@ std::string encoded(const T& value) {
 
 TEST(JsonEncode, WritesScalars) {
   EXPECT_EQ(encoded(true), "true");
-  EXPECT_EQ(encoded(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
-  EXPECT_EQ(encoded(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(encoded(std::numeric_limits<std::int64_t>::min()),
+            "-9223372036854775808");
+  EXPECT_EQ(encoded(std::numeric_limits<std::uint64_t>::max()),
+            "18446744073709551615");
   EXPECT_EQ(encoded(1.5), "1.5");
   EXPECT_EQ(encoded(std::string("a\"b")), R"("a\"b")");
   EXPECT_EQ(encoded(std::vector<std::string>{}), "[]");
 }
 
 TEST(JsonEncode, WritesDescribedStructsInFieldOrder) {
-  Outer value{"t", -5, {{"a", 1}, {"b", -2}}, {{"z", "1"}, {"a", "2"}}, std::nullopt};
-  EXPECT_EQ(encoded(value),
-            R"({"text":"t","big":-5,"items":[{"name":"a","port":1},{"name":"b","port":-2}],)"
-            R"("tags":{"a":"2","z":"1"},"flag":null})");
+  Outer value{
+      "t", -5, {{"a", 1}, {"b", -2}}, {{"z", "1"}, {"a", "2"}}, std::nullopt};
+  EXPECT_EQ(
+      encoded(value),
+      R"({"text":"t","big":-5,"items":[{"name":"a","port":1},{"name":"b","port":-2}],)"
+      R"("tags":{"a":"2","z":"1"},"flag":null})");
 }
 
 TEST(JsonEncode, RefusesNonFiniteNumbers) {
   std::string out;
-  EXPECT_EQ(Encode(out, std::numeric_limits<double>::quiet_NaN()), ErrNonFiniteNumber);
-  EXPECT_EQ(Encode(out, std::vector<double>{1, std::numeric_limits<double>::infinity()}),
+  EXPECT_EQ(Encode(out, std::numeric_limits<double>::quiet_NaN()),
             ErrNonFiniteNumber);
+  EXPECT_EQ(
+      Encode(out,
+             std::vector<double>{1, std::numeric_limits<double>::infinity()}),
+      ErrNonFiniteNumber);
 }
 
 }  // namespace

@@ -25,4 +25,5 @@ inline std::error_code make_error_code(JsonError e) noexcept {
 }  // namespace wirecore::platform::json
 
 template <>
-struct std::is_error_code_enum<wirecore::platform::json::JsonError> : std::true_type {};
+struct std::is_error_code_enum<wirecore::platform::json::JsonError>
+    : std::true_type {};

@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wirecore::platform::json {
 namespace {
@@ -20,18 +25,72 @@ constexpr char kHex[] = "0123456789abcdef";
 
 char shortEscape(unsigned char b) {
   switch (b) {
-    case 0x08: return 'b';
-    case 0x09: return 't';
-    case 0x0A: return 'n';
-    case 0x0C: return 'f';
-    case 0x0D: return 'r';
-    default: return static_cast<char>(b);  // the quotation mark and the backslash
+    case 0x08:
+      return 'b';
+    case 0x09:
+      return 't';
+    case 0x0A:
+      return 'n';
+    case 0x0C:
+      return 'f';
+    case 0x0D:
+      return 'r';
+    default:
+      return static_cast<char>(b);  // the quotation mark and the backslash
   }
 }
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// True iff one of the eight bytes of `v` needs attention. Exact for the
+// question "is there one" (the borrow of the subtraction only runs on from
+// a byte that already matched).
+bool wordNeedsAttention(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t below20 = (v - 0x20 * kOnes) & ~v & kHigh;
+  const std::uint64_t from7f =
+      ((v + kOnes) | v) & kHigh;  // 0x7F and every byte from 0x80
+  return (below20 | from7f | hasZero(v ^ (0x22 * kOnes)) |
+          hasZero(v ^ (0x5C * kOnes))) != 0;
+}
+
+template <class Buffer>
+void append(Buffer& out, const char* data, std::size_t size) {
+  out.append(data, data + size);
+}
+
 }  // namespace
+
+std::size_t CleanPrefixLength(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time. As signed bytes, every byte from 0x80 up is
+  // negative, so "less than 0x20" also catches them.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8(0x22);
+  const __m128i backslash = _mm_set1_epi8(0x5C);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, quote)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)));
+    if (const int mask = _mm_movemask_epi8(bad))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (wordNeedsAttention(word)) break;
+  }
+  while (i < n && kClass[static_cast<unsigned char>(p[i])] == 0) ++i;
+  return i;
+}
 
 std::size_t Utf8SequenceLength(std::string_view text) {
   if (text.empty()) return 0;
@@ -64,11 +123,12 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+template <class Buffer>
+void AppendEscaped(Buffer& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t runStart = 0;
-  std::size_t i = 0;
+  std::size_t i = CleanPrefixLength(text);
   while (i < n) {
     const std::uint8_t cls = kClass[p[i]];
     if (cls == 0) {
@@ -82,26 +142,35 @@ void AppendEscaped(std::string& out, std::string_view text) {
         continue;
       }
     }
-    out.append(text.data() + runStart, i - runStart);
+    append(out, text.data() + runStart, i - runStart);
     if (cls == 1) {
       const char escape[2] = {'\\', shortEscape(p[i])};
-      out.append(escape, 2);
+      append(out, escape, 2);
     } else if (cls == 2) {
-      const char escape[6] = {'\\', 'u', '0', '0', kHex[p[i] >> 4], kHex[p[i] & 0xF]};
-      out.append(escape, 6);
+      const char escape[6] = {
+          '\\', 'u', '0', '0', kHex[p[i] >> 4], kHex[p[i] & 0xF]};
+      append(out, escape, 6);
     } else {
-      out.append("\\ufffd", 6);
+      append(out, "\\ufffd", 6);
     }
     ++i;
     runStart = i;
   }
-  out.append(text.data() + runStart, n - runStart);
+  append(out, text.data() + runStart, n - runStart);
 }
 
-void AppendString(std::string& out, std::string_view text) {
+template <class Buffer>
+void AppendString(Buffer& out, std::string_view text) {
   out.push_back('"');
-  AppendEscaped(out, text);
+  const std::size_t clean = CleanPrefixLength(text);
+  append(out, text.data(), clean);
+  if (clean != text.size()) AppendEscaped(out, text.substr(clean));
   out.push_back('"');
 }
+
+template void AppendString(std::string&, std::string_view);
+template void AppendString(fmt::memory_buffer&, std::string_view);
+template void AppendEscaped(std::string&, std::string_view);
+template void AppendEscaped(fmt::memory_buffer&, std::string_view);
 
 }  // namespace wirecore::platform::json

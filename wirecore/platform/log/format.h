@@ -9,8 +9,10 @@
 template <>
 struct fmt::formatter<std::error_code> : fmt::formatter<fmt::string_view> {
   template <class FormatContext>
-  auto format(const std::error_code& error, FormatContext& ctx) const -> decltype(ctx.out()) {
+  auto format(const std::error_code& error, FormatContext& ctx) const
+      -> decltype(ctx.out()) {
     const std::string text = error.message();
-    return fmt::formatter<fmt::string_view>::format(fmt::string_view(text), ctx);
+    return fmt::formatter<fmt::string_view>::format(fmt::string_view(text),
+                                                    ctx);
   }
 };

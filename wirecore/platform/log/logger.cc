@@ -1,6 +1,9 @@
 #include "wirecore/platform/log/logger.h"
 
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
 #include <vector>
 
 #include "wirecore/platform/io/io.h"
@@ -14,8 +17,11 @@ namespace internal {
 // list and go back to it on completion, so a thread that keeps logging
 // allocates nothing once its buffers have grown to its records' size.
 struct EventState {
-  std::string buffer;          // the record so far
-  fmt::memory_buffer message;  // the formatted message, before encoding
+  fmt::memory_buffer buffer;  // the record so far
+  std::string value;  // the JSON text of an Any() value; raw message text
+  std::size_t messageStart = 0;  // where the message text begins in `buffer`
+  std::size_t messageOpening =
+      0;  // the length of what opens the message member
   LevelWriter* writer = nullptr;
   Level level = Level::kInfo;
   std::array<Hook, Logger::kMaxHooks> hooks{};
@@ -33,10 +39,13 @@ class EventPool {
   EventPool(const EventPool&) = delete;
   EventPool& operator=(const EventPool&) = delete;
   ~EventPool() {
+    delete spare_;
     for (EventState* state : free_) delete state;
   }
 
   EventState* Take() {
+    // Most threads have one event open at a time: that one is kept aside.
+    if (EventState* state = std::exchange(spare_, nullptr)) return state;
     if (free_.empty()) return new EventState;
     EventState* state = free_.back();
     free_.pop_back();
@@ -44,21 +53,67 @@ class EventPool {
   }
 
   void Return(EventState* state) {
-    if (state->buffer.capacity() > kMaxPooledBuffer || free_.size() >= 8) {
+    if (state->buffer.capacity() > kMaxPooledBuffer) {
       delete state;
       return;
     }
     state->buffer.clear();
-    free_.push_back(state);
+    if (spare_ == nullptr) {
+      spare_ = state;
+    } else if (free_.size() < 8) {
+      free_.push_back(state);
+    } else {
+      delete state;
+    }
   }
 
  private:
+  EventState* spare_ = nullptr;
   std::vector<EventState*> free_;
 };
 
 EventPool& pool() {
   thread_local EventPool events;
   return events;
+}
+
+// The fixed opening of a record at each level: the brace and the level
+// member, encoded once.
+const std::array<std::string, 256>& recordOpenings() {
+  static const auto* const openings = [] {
+    auto* texts = new std::array<std::string, 256>;
+    for (int n = -128; n < 128; ++n) {
+      const auto level = static_cast<Level>(n);
+      std::string& text = (*texts)[static_cast<std::uint8_t>(n)];
+      text = "{";
+      if (level != Level::kNoLevel && !kLevelKey.empty()) {
+        json::AppendString(text, kLevelKey);
+        text += ':';
+        json::AppendString(text, LevelText(level));
+      }
+    }
+    return texts;
+  }();
+  return *openings;
+}
+
+// What precedes a message text: the comma, the message key, the colon and
+// the opening quotation mark.
+const std::string& messageMemberStart() {
+  static const std::string* const start = [] {
+    auto* text = new std::string(",");
+    json::AppendString(*text, kMessageKey);
+    *text += ":\"";
+    return text;
+  }();
+  return *start;
+}
+
+void appendText(fmt::memory_buffer& out, std::string_view text) {
+  if (text.empty()) return;
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  std::memcpy(out.data() + at, text.data(), text.size());
 }
 
 }  // namespace
@@ -72,13 +127,11 @@ LogEvent& LogEvent::operator=(LogEvent&& other) noexcept {
   return *this;
 }
 
-LogEvent::~LogEvent() {
-  if (state_ != nullptr) internal::pool().Return(state_);
-}
+void LogEvent::release() { internal::pool().Return(std::exchange(state_, nullptr)); }
 
-std::string& LogEvent::beginMember(std::string_view key) {
-  std::string& out = state_->buffer;
-  if (out.back() != '{') out.push_back(',');
+fmt::memory_buffer& LogEvent::beginMember(std::string_view key) {
+  fmt::memory_buffer& out = state_->buffer;
+  if (out[out.size() - 1] != '{') out.push_back(',');
   json::AppendString(out, key);
   out.push_back(':');
   return out;
@@ -100,13 +153,17 @@ LogEvent& LogEvent::Uint(std::string_view key, std::uint64_t value) {
 }
 
 LogEvent& LogEvent::Bool(std::string_view key, bool value) {
-  if (state_ != nullptr) beginMember(key).append(value ? "true" : "false");
+  if (state_ != nullptr) {
+    const std::string_view text = value ? "true" : "false";
+    beginMember(key).append(text.begin(), text.end());
+  }
   return *this;
 }
 
-LogEvent& LogEvent::Strs(std::string_view key, std::span<const std::string> values) {
+LogEvent& LogEvent::Strs(std::string_view key,
+                         std::span<const std::string> values) {
   if (state_ == nullptr) return *this;
-  std::string& out = beginMember(key);
+  fmt::memory_buffer& out = beginMember(key);
   out.push_back('[');
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i != 0) out.push_back(',');
@@ -116,9 +173,10 @@ LogEvent& LogEvent::Strs(std::string_view key, std::span<const std::string> valu
   return *this;
 }
 
-LogEvent& LogEvent::Strs(std::string_view key, std::initializer_list<std::string_view> values) {
+LogEvent& LogEvent::Strs(std::string_view key,
+                         std::initializer_list<std::string_view> values) {
   if (state_ == nullptr) return *this;
-  std::string& out = beginMember(key);
+  fmt::memory_buffer& out = beginMember(key);
   out.push_back('[');
   bool first = true;
   for (std::string_view value : values) {
@@ -130,44 +188,115 @@ LogEvent& LogEvent::Strs(std::string_view key, std::initializer_list<std::string
   return *this;
 }
 
+namespace {
+
+// The last time text this thread wrote, so that the records of one second
+// format their time once. A layout is known by its address: replaced
+// layouts are never freed, so an address is never reused for another.
+struct TimeTextCache {
+  std::int64_t second = INT64_MIN;
+  std::int32_t offsetSeconds = 0;
+  const char* layout = nullptr;
+  std::size_t layoutSize = 0;
+  std::string key;
+  std::string text;
+  std::string member;  // "key":"text", encoded
+};
+
+}  // namespace
+
 LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
   if (state_ == nullptr) return *this;
-  std::string& out = beginMember(key);
-  // Layout texts carry no byte that needs escaping, so the time is written
-  // between quotation marks as it is.
-  out.push_back('"');
-  AppendTime(out, time, TimeFieldFormat());
-  out.push_back('"');
+  thread_local TimeTextCache cache;
+  const std::string_view layout = TimeFieldFormat();
+  const std::int64_t second =
+      std::chrono::floor<std::chrono::seconds>(time.instant.time_since_epoch())
+          .count();
+  if (second != cache.second || time.offsetSeconds != cache.offsetSeconds ||
+      layout.data() != cache.layout || layout.size() != cache.layoutSize ||
+      key != cache.key) {
+    cache.text.clear();
+    AppendTime(cache.text, time, layout);
+    cache.key.assign(key);
+    cache.member.clear();
+    json::AppendString(cache.member, key);
+    cache.member += ':';
+    json::AppendString(cache.member, cache.text);
+    cache.second = second;
+    cache.offsetSeconds = time.offsetSeconds;
+    cache.layout = layout.data();
+    cache.layoutSize = layout.size();
+  }
+  fmt::memory_buffer& out = state_->buffer;
+  if (out[out.size() - 1] != '{') out.push_back(',');
+  internal::appendText(out, cache.member);
   return *this;
 }
 
 LogEvent& LogEvent::Err(const std::error_code& error) {
-  if (state_ != nullptr && error) json::AppendString(beginMember(kErrorKey), error.message());
+  if (state_ != nullptr && error)
+    json::AppendString(beginMember(kErrorKey), error.message());
   return *this;
 }
 
-void LogEvent::appendEncodeFailure(std::error_code error) {
-  // A buffer of its own: the scratch buffer may hold the message being completed.
-  fmt::memory_buffer text;
-  fmt::format_to(std::back_inserter(text), "json: encode err: {}", error);
-  json::AppendString(state_->buffer, {text.data(), text.size()});
-}
+std::string& LogEvent::valueScratch() { return state_->value; }
 
-fmt::memory_buffer& LogEvent::scratch() { return state_->message; }
+void LogEvent::appendValue(std::string_view key, std::string_view json,
+                           std::error_code error) {
+  fmt::memory_buffer& out = beginMember(key);
+  if (!error) {
+    out.append(json.data(), json.data() + json.size());
+    return;
+  }
+  fmt::memory_buffer text;
+  fmt::format_to(fmt::appender(text), "json: encode err: {}", error);
+  json::AppendString(out, {text.data(), text.size()});
+}
 
 void LogEvent::Msg(std::string_view message) {
-  if (state_ != nullptr) finish(message);
+  if (state_ == nullptr) return;
+  internal::appendText(beginMessage(), message);
+  endMessage();
 }
 
-void LogEvent::finish(std::string_view message) {
+fmt::memory_buffer& LogEvent::beginMessage() {
+  internal::EventState& state = *state_;
+  for (std::uint8_t i = 0; i < state.hookCount; ++i)
+    state.hooks[i](*this, state.level);
+  fmt::memory_buffer& out = state.buffer;
+  const std::string& start = internal::messageMemberStart();
+  // After the opening brace alone the comma is left out.
+  const std::string_view opening =
+      out.size() == 1 ? std::string_view(start).substr(1) : start;
+  state.messageStart = out.size() + opening.size();
+  state.messageOpening = opening.size();
+  internal::appendText(out, opening);
+  return out;
+}
+
+void LogEvent::endMessage() {
   internal::EventState* state = std::exchange(state_, nullptr);
   LogEvent self(state);  // gives the state back to the pool when done
-  for (std::uint8_t i = 0; i < state->hookCount; ++i) state->hooks[i](self, state->level, message);
   if (state->level == Level::kDisabled) return;
-  std::string& out = state->buffer;
-  if (!message.empty()) json::AppendString(self.beginMember(kMessageKey), message);
-  out.append("}\n", 2);
-  const io::IoResult result = state->writer->WriteLevel(state->level, out);
+  fmt::memory_buffer& out = state->buffer;
+  const std::size_t start = state->messageStart;
+  if (out.size() == start) {
+    out.resize(start -
+               state->messageOpening);  // an empty message adds no member
+  } else {
+    const std::string_view text(out.data() + start, out.size() - start);
+    const std::size_t clean = json::CleanPrefixLength(text);
+    if (clean != text.size()) {
+      std::string& raw = state->value;
+      raw.assign(text.substr(clean));
+      out.resize(start + clean);
+      json::AppendEscaped(out, raw);
+    }
+    out.push_back('"');
+  }
+  internal::appendText(out, "}\n");
+  const io::IoResult result =
+      state->writer->WriteLevel(state->level, {out.data(), out.size()});
   if (result.error) internal::ReportWriteError(result.error);
 }
 
@@ -190,7 +319,8 @@ Logger Logger::WithHook(Hook hook) const {
 }
 
 LogEvent Logger::Log(Level level) const {
-  if (writer_ == nullptr || !Passes(level, minLevel_) || !Passes(level, GlobalLevel())) {
+  if (writer_ == nullptr || !Passes(level, minLevel_) ||
+      !Passes(level, GlobalLevel())) {
     return LogEvent();
   }
   internal::EventState* state = internal::pool().Take();
@@ -198,12 +328,9 @@ LogEvent Logger::Log(Level level) const {
   state->level = level;
   state->hooks = hooks_;
   state->hookCount = hookCount_;
-  state->buffer.push_back('{');
-  if (level != Level::kNoLevel && !kLevelKey.empty()) {
-    json::AppendString(state->buffer, kLevelKey);
-    state->buffer.push_back(':');
-    json::AppendString(state->buffer, LevelText(level));
-  }
+  internal::appendText(
+      state->buffer,
+      internal::recordOpenings()[static_cast<std::uint8_t>(level)]);
   return LogEvent(state);
 }
 

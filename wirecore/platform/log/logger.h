@@ -1,11 +1,13 @@
 // The structured logging facility: loggers that write one JSON object per
 // record, and the events that build those records.
 //
-//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {} ms", ms);
+//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {}
+//   ms", ms);
 //
 // writes, in one write call to the logger's writer,
 //
-//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21 15:30:00","message":"connected in 4 ms"}
+//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21
+//   15:30:00","message":"connected in 4 ms"}
 //
 // (the time member comes from the timestamp hook, when the logger has it).
 // Members appear in the order they were added, keys as given (a repeated key
@@ -36,7 +38,7 @@ namespace wirecore::platform::log {
 class LogEvent;
 
 // Runs when an event is completed, before the message member is added.
-using Hook = void (*)(LogEvent& event, Level level, std::string_view message);
+using Hook = void (*)(LogEvent& event, Level level);
 
 namespace internal {
 struct EventState;
@@ -50,11 +52,14 @@ struct EventState;
 class LogEvent {
  public:
   LogEvent() = default;  // an empty event
-  LogEvent(LogEvent&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  LogEvent(LogEvent&& other) noexcept
+      : state_(std::exchange(other.state_, nullptr)) {}
   LogEvent& operator=(LogEvent&& other) noexcept;
   LogEvent(const LogEvent&) = delete;
   LogEvent& operator=(const LogEvent&) = delete;
-  ~LogEvent();
+  ~LogEvent() {
+    if (state_ != nullptr) release();
+  }
 
   // Returns true iff the event will write a record when completed.
   [[nodiscard]] bool Enabled() const { return state_ != nullptr; }
@@ -65,7 +70,8 @@ class LogEvent {
   LogEvent& Uint(std::string_view key, std::uint64_t value);
   LogEvent& Bool(std::string_view key, bool value);
   LogEvent& Strs(std::string_view key, std::span<const std::string> values);
-  LogEvent& Strs(std::string_view key, std::initializer_list<std::string_view> values);
+  LogEvent& Strs(std::string_view key,
+                 std::initializer_list<std::string_view> values);
   // The time in the process-wide time-field format, as a JSON string.
   LogEvent& Time(std::string_view key, const ZonedTime& time);
   // "error":"<message>" under the error key; an absent error adds nothing.
@@ -89,10 +95,19 @@ class LogEvent {
   explicit LogEvent(internal::EventState* state) : state_(state) {}
 
   // Appends the separator and the key; returns the buffer to append a value to.
-  std::string& beginMember(std::string_view key);
-  void appendEncodeFailure(std::error_code error);
-  fmt::memory_buffer& scratch();
-  void finish(std::string_view message);
+  fmt::memory_buffer& beginMember(std::string_view key);
+  // A reusable buffer for the JSON text of Any().
+  std::string& valueScratch();
+  // Appends "key":json, or the coder's failure text when `error` is set.
+  void appendValue(std::string_view key, std::string_view json,
+                   std::error_code error);
+  // Completion: runs the hooks and opens the message member; the caller
+  // appends the raw message text to the returned buffer and then calls
+  // endMessage, which encodes it in place, closes and writes the record.
+  fmt::memory_buffer& beginMessage();
+  void endMessage();
+  // Gives the state back to the facility without writing.
+  void release();
 
   internal::EventState* state_ = nullptr;
 };
@@ -106,7 +121,8 @@ class Logger {
   // A logger with no writer: every event it starts is empty.
   Logger() = default;
   // A logger on `writer` with trace as its own minimum and no hooks.
-  explicit Logger(std::shared_ptr<LevelWriter> writer) : writer_(std::move(writer)) {}
+  explicit Logger(std::shared_ptr<LevelWriter> writer)
+      : writer_(std::move(writer)) {}
 
   // Copies of this logger that differ in one respect.
   [[nodiscard]] Logger WithWriter(std::shared_ptr<LevelWriter> writer) const;
@@ -114,7 +130,9 @@ class Logger {
   // REQUIRES: fewer than kMaxHooks hooks so far.
   [[nodiscard]] Logger WithHook(Hook hook) const;
 
-  [[nodiscard]] const std::shared_ptr<LevelWriter>& Writer() const { return writer_; }
+  [[nodiscard]] const std::shared_ptr<LevelWriter>& Writer() const {
+    return writer_;
+  }
   [[nodiscard]] Level MinLevel() const { return minLevel_; }
   [[nodiscard]] std::size_t HookCount() const { return hookCount_; }
 
@@ -139,22 +157,20 @@ class Logger {
 template <class T>
 LogEvent& LogEvent::Any(std::string_view key, const T& value) {
   if (state_ == nullptr) return *this;
-  std::string& out = beginMember(key);
-  const std::size_t mark = out.size();
-  if (std::error_code error = json::Encode(out, value)) {
-    out.resize(mark);
-    appendEncodeFailure(error);
-  }
+  std::string& text = valueScratch();
+  text.clear();
+  const std::error_code error = json::Encode(text, value);
+  appendValue(key, text, error);
   return *this;
 }
 
 template <class... Args>
 void LogEvent::Msgf(fmt::format_string<Args...> format, Args&&... args) {
   if (state_ == nullptr) return;
-  fmt::memory_buffer& text = scratch();
-  text.clear();
-  fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
-  finish({text.data(), text.size()});
+  // Formatted straight into the record, then escaped in place if need be.
+  fmt::format_to(fmt::appender(beginMessage()), format,
+                 std::forward<Args>(args)...);
+  endMessage();
 }
 
 }  // namespace wirecore::platform::log

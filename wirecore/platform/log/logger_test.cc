@@ -48,7 +48,8 @@ struct Counted {
 
 template <>
 struct fmt::formatter<wirecore::platform::log::Counted> : fmt::formatter<int> {
-  auto format(const wirecore::platform::log::Counted& c, fmt::format_context& ctx) const {
+  auto format(const wirecore::platform::log::Counted& c,
+              fmt::format_context& ctx) const {
     ++*c.formats;
     return fmt::formatter<int>::format(42, ctx);
   }
@@ -59,16 +60,22 @@ namespace {
 
 TEST_F(LoggerTest, WritesTheRecordToTheByte) {
   logger_.Error().Msgf("lost {} of {}", 3, "peers");
-  EXPECT_THAT(out_->Calls(), ::testing::ElementsAre(
-      R"({"level":"error","time":"2027-01-01 00:30:00","message":"lost 3 of peers"})" "\n"));
+  EXPECT_THAT(
+      out_->Calls(),
+      ::testing::ElementsAre(
+          R"({"level":"error","time":"2027-01-01 00:30:00","message":"lost 3 of peers"})"
+          "\n"));
 }
 
 TEST_F(LoggerTest, LeavesTheMessageOutWhenEmpty) {
   logger_.Info().Msg("");
   logger_.Warn().Send();
-  EXPECT_THAT(out_->Calls(), ::testing::ElementsAre(
-      R"({"level":"info","time":"2027-01-01 00:30:00"})" "\n",
-      R"({"level":"warn","time":"2027-01-01 00:30:00"})" "\n"));
+  EXPECT_THAT(
+      out_->Calls(),
+      ::testing::ElementsAre(R"({"level":"info","time":"2027-01-01 00:30:00"})"
+                             "\n",
+                             R"({"level":"warn","time":"2027-01-01 00:30:00"})"
+                             "\n"));
 }
 
 TEST_F(LoggerTest, WritesMembersInCallOrderAndKeepsDuplicates) {
@@ -83,23 +90,30 @@ TEST_F(LoggerTest, WritesMembersInCallOrderAndKeepsDuplicates) {
       .Strs("none", {})
       .Str("time", "mine")
       .Msg("m");
-  EXPECT_EQ(out_->Contents(),
-            R"({"level":"info","b":"x","a":-7,"error":")" +
-                std::make_error_code(std::errc::timed_out).message() +
-                R"(","u":18446744073709551615,"ok":false,"names":["a","b\"c"],"none":[],)"
-                R"("time":"mine","time":"2027-01-01 00:30:00","message":"m"})" "\n");
+  EXPECT_EQ(
+      out_->Contents(),
+      R"({"level":"info","b":"x","a":-7,"error":")" +
+          std::make_error_code(std::errc::timed_out).message() +
+          R"(","u":18446744073709551615,"ok":false,"names":["a","b\"c"],"none":[],)"
+          R"("time":"mine","time":"2027-01-01 00:30:00","message":"m"})"
+          "\n");
 }
 
 TEST_F(LoggerTest, AddsNothingForAnAbsentError) {
   logger_.Info().Err(std::error_code()).Msg("m");
-  EXPECT_EQ(out_->Contents(), R"({"level":"info","time":"2027-01-01 00:30:00","message":"m"})" "\n");
+  EXPECT_EQ(out_->Contents(),
+            R"({"level":"info","time":"2027-01-01 00:30:00","message":"m"})"
+            "\n");
 }
 
 TEST_F(LoggerTest, EscapesTheMessageOnOneLine) {
   logger_.Info().Msg("q\" b\\ t\t n\n \x01 \x7f \x1b \xc3\xa9 \xff \xe2\x82");
   EXPECT_EQ(out_->Contents(),
             R"({"level":"info","time":"2027-01-01 00:30:00","message":)"
-            R"("q\" b\\ t\t n\n \u0001 \u007f \u001b )" "\xc3\xa9" R"( \ufffd \ufffd\ufffd"})" "\n");
+            R"("q\" b\\ t\t n\n \u0001 \u007f \u001b )"
+            "\xc3\xa9"
+            R"( \ufffd \ufffd\ufffd"})"
+            "\n");
 }
 
 TEST_F(LoggerTest, EncodesOtherValuesThroughTheJsonCoder) {
@@ -108,9 +122,11 @@ TEST_F(LoggerTest, EncodesOtherValuesThroughTheJsonCoder) {
       .Any("html", std::string("<a&b>"))
       .Any("bad", std::numeric_limits<double>::infinity())
       .Send();
-  EXPECT_EQ(out_->Contents(),
-            R"({"level":"info","map":{"a":1,"b":2},"html":"<a&b>",)"
-            R"("bad":"json: encode err: number is not finite","time":"2027-01-01 00:30:00"})" "\n");
+  EXPECT_EQ(
+      out_->Contents(),
+      R"({"level":"info","map":{"a":1,"b":2},"html":"<a&b>",)"
+      R"("bad":"json: encode err: number is not finite","time":"2027-01-01 00:30:00"})"
+      "\n");
 }
 
 TEST_F(LoggerTest, DisabledLevelsNeitherFormatNorWrite) {
@@ -142,13 +158,18 @@ TEST_F(LoggerTest, SpecialLevelsShapeTheRecord) {
   plain.Log(static_cast<Level>(100)).Msg("c");
   plain.Log(static_cast<Level>(-100)).Msg("below trace");
   plain.Log(Level::kFatal).Send();
-  EXPECT_THAT(out_->Calls(), ::testing::ElementsAre(R"({"message":"a"})" "\n",
-                                                    R"({"level":"100","message":"c"})" "\n",
-                                                    R"({"level":"fatal"})" "\n"));
+  EXPECT_THAT(out_->Calls(),
+              ::testing::ElementsAre(R"({"message":"a"})"
+                                     "\n",
+                                     R"({"level":"100","message":"c"})"
+                                     "\n",
+                                     R"({"level":"fatal"})"
+                                     "\n"));
 }
 
 TEST_F(LoggerTest, EachCompletionIsOneWriteCall) {
-  for (int i = 0; i < 3; ++i) logger_.Info().Str("long", std::string(5000, 'x')).Msgf("{}", i);
+  for (int i = 0; i < 3; ++i)
+    logger_.Info().Str("long", std::string(5000, 'x')).Msgf("{}", i);
   ASSERT_EQ(out_->Calls().size(), 3u);
   for (const std::string& call : out_->Calls()) EXPECT_EQ(call.back(), '\n');
 }
@@ -158,8 +179,10 @@ TEST_F(LoggerTest, ReportsAFailedWriteOnStandardError) {
   ::testing::internal::CaptureStderr();
   logger_.Info().Msg("lost");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "log: failed to write the event: " +
-                     std::make_error_code(std::errc::no_space_on_device).message() + "\n");
+  EXPECT_EQ(err,
+            "log: failed to write the event: " +
+                std::make_error_code(std::errc::no_space_on_device).message() +
+                "\n");
 }
 
 TEST_F(LoggerTest, HandsAFailedWriteToTheInstalledHandler) {
@@ -180,13 +203,16 @@ TEST_F(LoggerTest, DefaultLoggerIsReplacedByACopyWithAnotherWriter) {
   EXPECT_EQ(initial.MinLevel(), Level::kTrace);
   SetDefaultLogger(initial.WithWriter(WrapWriter(out_)));
   DefaultLogger().Warn().Msg("w");
-  EXPECT_EQ(out_->Contents(), R"({"level":"warn","time":"2027-01-01 00:30:00","message":"w"})" "\n");
+  EXPECT_EQ(out_->Contents(),
+            R"({"level":"warn","time":"2027-01-01 00:30:00","message":"w"})"
+            "\n");
 }
 
 TEST(LevelText, NamesEveryLevel) {
   const std::pair<int, std::string_view> cases[] = {
-      {-1, "trace"}, {0, "debug"}, {1, "info"}, {2, "warn"},     {3, "error"}, {4, "fatal"},
-      {5, "panic"},  {6, ""},      {7, "disabled"}, {8, "8"}, {-128, "-128"}, {127, "127"}};
+      {-1, "trace"},   {0, "debug"}, {1, "info"},    {2, "warn"},
+      {3, "error"},    {4, "fatal"}, {5, "panic"},   {6, ""},
+      {7, "disabled"}, {8, "8"},     {-128, "-128"}, {127, "127"}};
   for (const auto& [number, text] : cases) {
     EXPECT_EQ(LevelText(static_cast<Level>(number)), text) << number;
   }

@@ -40,7 +40,7 @@ void SetTimeFieldFormat(std::string layout);
 std::string_view TimeFieldFormat();
 
 // Adds the timestamp member (kTimestampKey, Now() in TimeFieldFormat()).
-void TimestampHook(LogEvent& event, Level level, std::string_view message);
+void TimestampHook(LogEvent& event, Level level);
 
 // Called with the error of every record write that fails. With no handler
 // (the default, or after setting nullptr) the facility writes one line to

@@ -19,7 +19,8 @@ void appendDigits(std::string& out, std::int64_t value, int width) {
   char digits[24];
   int count = 0;
   const bool negative = value < 0;
-  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value)
+                             : static_cast<std::uint64_t>(value);
   do {
     digits[count++] = static_cast<char>('0' + v % 10);
     v /= 10;
@@ -30,7 +31,8 @@ void appendDigits(std::string& out, std::int64_t value, int width) {
 }
 
 // Reads exactly `width` digits (at least `width` for the year) from `text`.
-bool readDigits(std::string_view& text, int width, bool more, std::int64_t& value) {
+bool readDigits(std::string_view& text, int width, bool more,
+                std::int64_t& value) {
   std::size_t n = 0;
   value = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
@@ -56,7 +58,8 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
   const std::int64_t z = days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
   CivilTime civil;
@@ -70,13 +73,16 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
 }
 
 std::int64_t SecondsFromCivil(const CivilTime& c) {
-  return daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+  return daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 +
+         c.minute * 60 + c.second;
 }
 
-void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout) {
+void AppendTime(std::string& out, const ZonedTime& time,
+                std::string_view layout) {
   using std::chrono::floor;
   using std::chrono::seconds;
-  const std::int64_t utc = floor<seconds>(time.instant.time_since_epoch()).count();
+  const std::int64_t utc =
+      floor<seconds>(time.instant.time_since_epoch()).count();
   const CivilTime c = CivilFromSeconds(utc + time.offsetSeconds);
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (layout[i] != '%' || i + 1 == layout.size()) {
@@ -84,12 +90,24 @@ void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout
       continue;
     }
     switch (layout[++i]) {
-      case 'Y': appendDigits(out, c.year, 4); break;
-      case 'm': appendDigits(out, c.month, 2); break;
-      case 'd': appendDigits(out, c.day, 2); break;
-      case 'H': appendDigits(out, c.hour, 2); break;
-      case 'M': appendDigits(out, c.minute, 2); break;
-      case 'S': appendDigits(out, c.second, 2); break;
+      case 'Y':
+        appendDigits(out, c.year, 4);
+        break;
+      case 'm':
+        appendDigits(out, c.month, 2);
+        break;
+      case 'd':
+        appendDigits(out, c.day, 2);
+        break;
+      case 'H':
+        appendDigits(out, c.hour, 2);
+        break;
+      case 'M':
+        appendDigits(out, c.minute, 2);
+        break;
+      case 'S':
+        appendDigits(out, c.second, 2);
+        break;
       case 'z': {
         const std::int32_t minutes = std::abs(time.offsetSeconds) / 60;
         out.push_back(time.offsetSeconds < 0 ? '-' : '+');
@@ -98,7 +116,9 @@ void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout
         appendDigits(out, minutes % 60, 2);
         break;
       }
-      case '%': out.push_back('%'); break;
+      case '%':
+        out.push_back('%');
+        break;
       default:
         out.push_back('%');
         out.push_back(layout[i]);
@@ -106,7 +126,8 @@ void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout
   }
 }
 
-std::optional<CivilTime> ParseCivil(std::string_view text, std::string_view layout) {
+std::optional<CivilTime> ParseCivil(std::string_view text,
+                                    std::string_view layout) {
   CivilTime c;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (layout[i] != '%' || i + 1 == layout.size() || layout[i + 1] == '%') {
@@ -122,11 +143,13 @@ std::optional<CivilTime> ParseCivil(std::string_view text, std::string_view layo
         c.year = v;
         break;
       case 'm':
-        if (!readDigits(text, 2, false, v) || v < 1 || v > 12) return std::nullopt;
+        if (!readDigits(text, 2, false, v) || v < 1 || v > 12)
+          return std::nullopt;
         c.month = static_cast<int>(v);
         break;
       case 'd':
-        if (!readDigits(text, 2, false, v) || v < 1 || v > 31) return std::nullopt;
+        if (!readDigits(text, 2, false, v) || v < 1 || v > 31)
+          return std::nullopt;
         c.day = static_cast<int>(v);
         break;
       case 'H':

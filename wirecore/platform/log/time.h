@@ -26,7 +26,8 @@ struct ZonedTime {
 };
 
 // `instant` expressed in `zone`: the same instant, shown in another zone.
-inline ZonedTime In(const FixedZone& zone, std::chrono::system_clock::time_point instant) {
+inline ZonedTime In(const FixedZone& zone,
+                    std::chrono::system_clock::time_point instant) {
   return {instant, zone.offsetSeconds};
 }
 
@@ -46,11 +47,13 @@ CivilTime CivilFromSeconds(std::int64_t seconds);
 std::int64_t SecondsFromCivil(const CivilTime& civil);
 
 // Appends `time`, in its zone, written with `layout`.
-void AppendTime(std::string& out, const ZonedTime& time, std::string_view layout);
+void AppendTime(std::string& out, const ZonedTime& time,
+                std::string_view layout);
 
 // Reads `text` written with `layout` (every field but %z) as a civil time;
 // nothing when it does not match the layout whole.
-std::optional<CivilTime> ParseCivil(std::string_view text, std::string_view layout);
+std::optional<CivilTime> ParseCivil(std::string_view text,
+                                    std::string_view layout);
 
 // The offset east of UTC of the machine's local zone at `instant`.
 std::int32_t LocalOffsetAt(std::chrono::system_clock::time_point instant);

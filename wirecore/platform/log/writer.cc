@@ -8,7 +8,9 @@ namespace {
 class BorrowedWriter final : public LevelWriter {
  public:
   explicit BorrowedWriter(io::Writer& writer) : writer_(writer) {}
-  io::IoResult Write(std::string_view record) override { return writer_.Write(record); }
+  io::IoResult Write(std::string_view record) override {
+    return writer_.Write(record);
+  }
 
  private:
   io::Writer& writer_;
@@ -16,8 +18,11 @@ class BorrowedWriter final : public LevelWriter {
 
 class SharedWriter final : public LevelWriter {
  public:
-  explicit SharedWriter(std::shared_ptr<io::Writer> writer) : writer_(std::move(writer)) {}
-  io::IoResult Write(std::string_view record) override { return writer_->Write(record); }
+  explicit SharedWriter(std::shared_ptr<io::Writer> writer)
+      : writer_(std::move(writer)) {}
+  io::IoResult Write(std::string_view record) override {
+    return writer_->Write(record);
+  }
 
  private:
   const std::shared_ptr<io::Writer> writer_;
@@ -34,7 +39,8 @@ std::shared_ptr<LevelWriter> WrapWriter(io::Writer& writer) {
 }
 
 std::shared_ptr<LevelWriter> WrapWriter(std::shared_ptr<io::Writer> writer) {
-  if (auto levelWriter = std::dynamic_pointer_cast<LevelWriter>(writer)) return levelWriter;
+  if (auto levelWriter = std::dynamic_pointer_cast<LevelWriter>(writer))
+    return levelWriter;
   return std::make_shared<SharedWriter>(std::move(writer));
 }
 
@@ -50,7 +56,8 @@ io::IoResult FanOutWriter::WriteLevel(Level level, std::string_view record) {
   bool failed = false;
   for (const std::shared_ptr<LevelWriter>& writer : writers_) {
     io::IoResult result = writer->WriteLevel(level, record);
-    if (!result.error && result.count != record.size()) result.error = io::ErrShortWrite;
+    if (!result.error && result.count != record.size())
+      result.error = io::ErrShortWrite;
     if (result.error && !failed) {
       first = result;
       failed = true;

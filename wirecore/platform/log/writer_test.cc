@@ -12,7 +12,9 @@ namespace {
 // Records the level it was handed.
 class LevelRecorder final : public LevelWriter {
  public:
-  io::IoResult Write(std::string_view record) override { return {record.size(), {}}; }
+  io::IoResult Write(std::string_view record) override {
+    return {record.size(), {}};
+  }
   io::IoResult WriteLevel(Level level, std::string_view record) override {
     levels.push_back(level);
     return Write(record);
@@ -21,7 +23,8 @@ class LevelRecorder final : public LevelWriter {
 };
 
 TEST(FanOutWriter, CallsEveryWriterAndKeepsTheFirstFailure) {
-  const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+  const std::error_code full =
+      std::make_error_code(std::errc::no_space_on_device);
   const std::error_code broken = std::make_error_code(std::errc::broken_pipe);
   struct Case {
     const char* why;
@@ -55,7 +58,9 @@ TEST(FanOutWriter, CallsEveryWriterAndKeepsTheFirstFailure) {
 // Says it took fewer bytes than it was given, without an error.
 class ShortWriter final : public LevelWriter {
  public:
-  io::IoResult Write(std::string_view record) override { return {record.size() - 1, {}}; }
+  io::IoResult Write(std::string_view record) override {
+    return {record.size() - 1, {}};
+  }
 };
 
 TEST(FanOutWriter, TreatsAShortCountAsAFailure) {
