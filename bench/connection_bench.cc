@@ -45,8 +45,8 @@ using wirecore::platform::io::SocketStream;
 constexpr std::int64_t kBatch = 1000;
 
 Message sample() {
-  return Message::Make<MessageKind9>("alpha", "bravo", 1234567890123, "charlie",
-                                     "delta", 8080, 443, "echo");
+  return Message(std::make_shared<MessageKind9>(MessageKind9{
+      "alpha", "bravo", 1234567890123, "charlie", "delta", 8080, 443, "echo"}));
 }
 
 void setUp() {

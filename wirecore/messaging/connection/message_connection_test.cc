@@ -5,6 +5,7 @@
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "wirecore/messaging/connection/kinds.h"
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/errors.h"
+#include "wirecore/platform/io/handle_stream.h"
 #include "wirecore/platform/io/memory_stream.h"
 #include "wirecore/platform/io/memory_writer.h"
 #include "wirecore/platform/io/socket_stream.h"
@@ -245,8 +247,8 @@ TEST_F(Connection, EndsAtTheFirstBadFrameAndReadsNothingAfterIt) {
 }
 
 TEST_F(Connection, ReportsEveryUnhandledRecordAtInfoAndReadsOn) {
-  const Message ping =
-      Message::Make<MessageKind9>("x", "y", 7, "", "", 1, 2, "z");
+  const Message ping = Message(std::make_shared<MessageKind9>(
+      MessageKind9{"x", "y", 7, "", "", 1, 2, "z"}));
   MemoryStream stream(frameOf(ping) + frameOf(Message::Make<MessageKind3>()) +
                       frameOf(Message::Make<MessageKind10>("bare")) +
                       frameOf(kind2("handled", "")));
@@ -514,7 +516,8 @@ std::vector<Message> oneOfEachKind() {
           "seven", std::vector<TextTriple>{{"x", "y", "z"}},
           std::map<std::string, std::string>{{"k", "v"}}),
       Message::Make<MessageKind8>("eight", "8"),
-      Message::Make<MessageKind9>("a", "b", 9, "c", "d", 65535, 0, "é"),
+      Message(std::make_shared<MessageKind9>(
+          MessageKind9{"a", "b", 9, "c", "d", 65535, 0, "é"})),
       Message::Make<MessageKind10>("ten"),
       Message::Make<MessageKind11>("eleven", "11"),
       Message::Make<MessageKind12>(),
@@ -522,43 +525,65 @@ std::vector<Message> oneOfEachKind() {
   };
 }
 
+// Two connections over the two ends of `first` and `second`, each sending a
+// record of every kind; `end` then ends the streams.
+void exchangeEveryKind(platform::io::ByteStream& first,
+                       platform::io::ByteStream& second,
+                       const std::function<void()>& end) {
+  const std::vector<Message> sent = oneOfEachKind();
+  Inbox atFirst, atSecond;
+  MessageConnection a(first);
+  MessageConnection b(second);
+  a.SetDefaultHandler(atFirst.Handler("first"));
+  b.SetDefaultHandler(atSecond.Handler("second"));
+  // Ends the streams however this returns, so that the connections'
+  // destructors find their workers ending.
+  struct Ender {
+    const std::function<void()>& end;
+    ~Ender() { end(); }
+  } ender{end};
+  a.Start();
+  b.Start();
+  for (const Message& m : sent) {
+    EXPECT_FALSE(a.Send(m));
+    EXPECT_FALSE(b.Send(m));
+  }
+  for (Inbox* inbox : {&atFirst, &atSecond}) {
+    auto got = inbox->WaitFor(sent.size());
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      SCOPED_TRACE(sent[i].Type()->Name());
+      ASSERT_EQ(got[i].second.Type(), sent[i].Type());
+      EXPECT_NE(got[i].second.Record(), sent[i].Record())
+          << "a new record per frame";
+      std::string want, have;
+      ASSERT_FALSE(sent[i].Type()->Encode(sent[i].Record().get(), want));
+      ASSERT_FALSE(
+          got[i].second.Type()->Encode(got[i].second.Record().get(), have));
+      EXPECT_EQ(have, want);
+    }
+  }
+}
+
 TEST_F(Connection, ExchangesEveryKindBothWaysOverALoopbackSocket) {
   auto pair = SocketStream::LoopbackPair();
   ASSERT_FALSE(pair.error) << pair.error.message();
-  const std::vector<Message> sent = oneOfEachKind();
-  Inbox atFirst, atSecond;
-  {
-    MessageConnection first(*pair.first);
-    MessageConnection second(*pair.second);
-    first.SetDefaultHandler(atFirst.Handler("first"));
-    second.SetDefaultHandler(atSecond.Handler("second"));
-    first.Start();
-    second.Start();
-    for (const Message& m : sent) {
-      EXPECT_FALSE(first.Send(m));
-      EXPECT_FALSE(second.Send(m));
-    }
-    for (Inbox* inbox : {&atFirst, &atSecond}) {
-      auto got = inbox->WaitFor(sent.size());
-      ASSERT_EQ(got.size(), sent.size());
-      for (std::size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(sent[i].Type()->Name());
-        ASSERT_EQ(got[i].second.Type(), sent[i].Type());
-        EXPECT_NE(got[i].second.Record(), sent[i].Record())
-            << "a new record per frame";
-        std::string want, have;
-        ASSERT_FALSE(sent[i].Type()->Encode(sent[i].Record().get(), want));
-        ASSERT_FALSE(
-            got[i].second.Type()->Encode(got[i].second.Record().get(), have));
-        EXPECT_EQ(have, want);
-      }
-    }
-    // The caller ends the stream: both connections end, the peer at the
-    // clean end of its stream.
+  // Shutting one end down ends both connections: the other one at the clean
+  // end of its stream.
+  exchangeEveryKind(*pair.first, *pair.second, [&] { pair.first->Shutdown(); });
+  EXPECT_EQ(reports(), (std::vector<Report>{readError(ErrEndOfStream),
+                                            readError(ErrEndOfStream)}));
+}
+
+TEST_F(Connection, ExchangesEveryKindBothWaysOverPipes) {
+  auto pair = platform::io::HandleStream::PipePair();
+  ASSERT_FALSE(pair.error) << pair.error.message();
+  // A pipe's peer sees the end only when the handles close, so both ends
+  // are shut down here.
+  exchangeEveryKind(*pair.first, *pair.second, [&] {
     pair.first->Shutdown();
-    first.Closed().Wait();
-    second.Closed().Wait();
-  }
+    pair.second->Shutdown();
+  });
   EXPECT_EQ(reports(), (std::vector<Report>{readError(ErrEndOfStream),
                                             readError(ErrEndOfStream)}));
 }

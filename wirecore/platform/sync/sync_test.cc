@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "wirecore/platform/sync/per_thread.h"
 #include "wirecore/platform/sync/queue.h"
 #include "wirecore/platform/sync/signal.h"
 
@@ -206,6 +207,38 @@ TEST(Queue, ATakerWokenByTheCloseStillGetsItemsQueuedBeforeIt) {
     taker.join();
     EXPECT_EQ(got, 3);
   }
+}
+
+// Counts the objects alive, and which thread made each.
+struct Tracked {
+  static inline std::atomic<int> alive{0};
+  Tracked() { alive.fetch_add(1); }
+  ~Tracked() { alive.fetch_sub(1); }
+  std::thread::id maker = std::this_thread::get_id();
+  std::string grown = std::string(1000, 'x');  // owns heap memory
+};
+
+TEST(PerThread, GivesEachThreadItsOwnObjectAndDestroysItAtExit) {
+  Tracked& mine = PerThread<Tracked>::Get();
+  EXPECT_EQ(&PerThread<Tracked>::Get(), &mine);
+  const int before = Tracked::alive.load();
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  std::vector<const Tracked*> theirs(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      Tracked& own = PerThread<Tracked>::Get();
+      EXPECT_EQ(&PerThread<Tracked>::Get(), &own);
+      EXPECT_EQ(own.maker, std::this_thread::get_id());
+      own.grown += "y";  // used, and freed at exit, on this thread
+      theirs[i] = &own;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Tracked* other : theirs) EXPECT_NE(other, &mine);
+  // Every thread's object was destroyed when the thread exited; ours lives.
+  EXPECT_EQ(Tracked::alive.load(), before);
+  EXPECT_EQ(mine.maker, std::this_thread::get_id());
 }
 
 }  // namespace
