@@ -6,6 +6,7 @@
 
 #include "wirecore/platform/io/errors.h"
 #include "wirecore/platform/json/decode.h"
+#include "wirecore/platform/sync/per_thread.h"
 
 namespace wirecore::messaging {
 namespace {
@@ -56,7 +57,7 @@ MessageCodec::MessageCodec(TypeTable typesById, IdTable idsByType,
 
 std::error_code MessageCodec::WriteMessage(platform::io::Writer& stream,
                                            const Message& message) const {
-  thread_local FrameBuffer threadBuffer;
+  FrameBuffer& threadBuffer = platform::sync::PerThread<FrameBuffer>::Get();
   std::string ownBuffer;
   const bool useThreadBuffer = !threadBuffer.inUse;
   std::string& frame = useThreadBuffer ? threadBuffer.bytes : ownBuffer;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "wirecore/platform/crypto/sha256.h"
+#include "wirecore/platform/sync/per_thread.h"
 
 namespace wirecore::platform::crypto {
 namespace {
@@ -47,7 +48,7 @@ class ThreadContext {
 }  // namespace
 
 Sha256Digest Sha256(std::span<const std::string_view> parts) {
-  thread_local const ThreadContext context;
+  const ThreadContext& context = sync::PerThread<ThreadContext>::Get();
   EVP_MD_CTX* const ctx = context.get();
   if (EVP_DigestInit_ex2(ctx, sha256Algorithm(), nullptr) != 1)
     fail("EVP_DigestInit_ex2");

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "wirecore/platform/crypto/sha256.h"
+#include "wirecore/platform/sync/per_thread.h"
 
 namespace wirecore::platform::crypto {
 namespace {
@@ -56,7 +57,7 @@ class ThreadHash {
 }  // namespace
 
 Sha256Digest Sha256(std::span<const std::string_view> parts) {
-  thread_local const ThreadHash hash;
+  const ThreadHash& hash = sync::PerThread<ThreadHash>::Get();
   for (std::string_view part : parts) {
     // BCryptHashData takes at most a ULONG of bytes at a time.
     while (!part.empty()) {

@@ -9,6 +9,7 @@
 #include "wirecore/platform/io/io.h"
 #include "wirecore/platform/log/internal/report.h"
 #include "wirecore/platform/log/settings.h"
+#include "wirecore/platform/sync/per_thread.h"
 
 namespace wirecore::platform::log {
 namespace internal {
@@ -73,8 +74,7 @@ class EventPool {
 };
 
 EventPool& pool() {
-  thread_local EventPool events;
-  return events;
+  return sync::PerThread<EventPool>::Get();
 }
 
 // The fixed opening of a record at each level: the brace and the level
@@ -207,7 +207,7 @@ struct TimeTextCache {
 
 LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
   if (state_ == nullptr) return *this;
-  thread_local TimeTextCache cache;
+  TimeTextCache& cache = sync::PerThread<TimeTextCache>::Get();
   const std::string_view layout = TimeFieldFormat();
   const std::int64_t second =
       std::chrono::floor<std::chrono::seconds>(time.instant.time_since_epoch())
