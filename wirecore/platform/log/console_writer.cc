@@ -15,6 +15,7 @@
 #include "wirecore/platform/json/text.h"
 #include "wirecore/platform/log/level.h"
 #include "wirecore/platform/log/settings.h"
+#include "wirecore/platform/sync/per_thread.h"
 #include "wirecore/platform/term/style.h"
 
 namespace wirecore::platform::log {
@@ -64,7 +65,7 @@ struct Scratch {
 class ScratchLease {
  public:
   ScratchLease() {
-    thread_local Scratch perThread;
+    Scratch& perThread = sync::PerThread<Scratch>::Get();
     if (!perThread.busy) {
       perThread.busy = true;
       scratch_ = &perThread;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "wirecore/platform/io/memory_writer.h"
 #include "wirecore/platform/json/text.h"
@@ -372,6 +374,38 @@ TEST_F(ConsoleWriterTest, LetsItsOwnFormattersBeReplaced) {
           R"({"level":"info","time":"t","message":"a b","x":"y","error":"e"})",
           options),
       "<info> \"a b\" E:e x:\"y\"\n");
+}
+
+TEST_F(ConsoleWriterTest, WritesFromManyThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 200;
+  io::MemoryWriter out;
+  ConsoleWriter writer(out, optionsOf(true));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&writer, t] {
+      for (int i = 0; i < kRecords; ++i) {
+        const std::string record = R"({"level":"info","message":"thread )" +
+                                   std::to_string(t) + R"(","n":)" +
+                                   std::to_string(i) + "}";
+        writer.Write(record);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<std::string> calls = out.Calls();
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kThreads * kRecords));
+  std::vector<int> seen(kThreads, 0);
+  for (const std::string& call : calls) {
+    // "INF thread <t> n=<i>\n", each line whole.
+    ASSERT_GE(call.size(), 17u) << call;
+    ASSERT_EQ(call.substr(0, 11), "INF thread ") << call;
+    ASSERT_TRUE(call[11] >= '0' && call[11] < '0' + kThreads) << call;
+    ASSERT_EQ(call.substr(12, 3), " n=") << call;
+    ASSERT_EQ(call.back(), '\n') << call;
+    ++seen[static_cast<std::size_t>(call[11] - '0')];
+  }
+  EXPECT_THAT(seen, ::testing::Each(kRecords));
 }
 
 TEST_F(ConsoleWriterTest, ReturnsTheInputLengthWithTheErrorOfAFailedWrite) {
