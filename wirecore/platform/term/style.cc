@@ -192,6 +192,12 @@ std::size_t Color::WriteForegroundSgr(char* out) const {
 
 Style& Style::Foreground(std::string_view colorText) {
   foreground_ = Color::Parse(colorText);
+  for (std::size_t profile = 0; profile < kProfiles; ++profile) {
+    Sequence& sequence = sequences_[profile];
+    sequence.size = static_cast<std::uint8_t>(
+        foreground_.ReducedTo(static_cast<ColorProfile>(profile))
+            .WriteForegroundSgr(sequence.bytes));
+  }
   return *this;
 }
 
@@ -204,23 +210,23 @@ std::string Style::Render(std::string_view text) const {
 void Style::RenderTo(std::string& out, std::string_view text) const {
   // A style without properties never looks at the output, so it does not
   // trigger the detection either.
-  char sequence[Color::kMaxSgrSize];
-  const std::size_t length =
-      foreground_.kind() == Color::Kind::kNone
-          ? 0
-          : foreground_.ReducedTo(StandardOutputProfile())
-                .WriteForegroundSgr(sequence);
-  if (length == 0) {
+  if (foreground_.kind() == Color::Kind::kNone) {
+    out.append(text);
+    return;
+  }
+  const Sequence& sequence =
+      sequences_[static_cast<std::size_t>(StandardOutputProfile())];
+  if (sequence.size == 0) {
     out.append(text);
     return;
   }
   constexpr std::string_view kReset = "\x1b[0m";
   const std::size_t at = out.size();
-  out.resize(at + length + text.size() + kReset.size());
+  out.resize(at + sequence.size + text.size() + kReset.size());
   char* p = out.data() + at;
-  std::memcpy(p, sequence, length);
-  std::memcpy(p + length, text.data(), text.size());
-  std::memcpy(p + length + text.size(), kReset.data(), kReset.size());
+  std::memcpy(p, sequence.bytes, sequence.size);
+  std::memcpy(p + sequence.size, text.data(), text.size());
+  std::memcpy(p + sequence.size + text.size(), kReset.data(), kReset.size());
 }
 
 ColorProfile StandardOutputProfile() {

@@ -98,7 +98,17 @@ class Style {
   void RenderTo(std::string& out, std::string_view text) const;
 
  private:
+  // The foreground's sequence for each profile, made when the colour is
+  // set: what the output offers is known only at the first rendering.
+  struct Sequence {
+    char bytes[Color::kMaxSgrSize] = {};
+    std::uint8_t size = 0;
+  };
+  static constexpr std::size_t kProfiles =
+      static_cast<std::size_t>(ColorProfile::kTrueColor) + 1;
+
   Color foreground_;
+  Sequence sequences_[kProfiles];
 };
 
 // The colour capability of standard output. Detected at the first call and
