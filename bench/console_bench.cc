@@ -12,14 +12,11 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include <iostream>
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/ratio_reporter.h"
 #include "wirecore/logging/log.h"
 #include "wirecore/logging/setup.h"
 #include "wirecore/platform/io/io.h"
@@ -97,42 +94,15 @@ void BM_SpdlogConsoleRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_SpdlogConsoleRecord);
 
-// Keeps each benchmark's time per iteration (the median with repetitions),
-// to print the ratio to the anchor at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.run_type == Run::RT_Iteration) {
-        nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatio() const {
-    const auto ours = nanoseconds_.find("BM_ConsoleLoggerRecord");
-    const auto anchor = nanoseconds_.find("BM_SpdlogConsoleRecord");
-    if (ours == nanoseconds_.end() || anchor == nanoseconds_.end()) return;
-    std::cout << "BM_ConsoleLoggerRecord / BM_SpdlogConsoleRecord: "
-              << ours->second / anchor->second << "x (goal: at most 2x)\n";
-  }
-
- private:
-  std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  wirecore::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatio("BM_ConsoleLoggerRecord", "BM_SpdlogConsoleRecord",
+                      " (goal: at most 2x)");
   benchmark::Shutdown();
   return 0;
 }

@@ -108,10 +108,21 @@ char* putDecimal(char* p, unsigned value) {
 constexpr int kUnset = -1;
 std::atomic<int> profileForTesting{kUnset};
 
+std::string_view variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
 ColorProfile detectOnce() {
   static const ColorProfile detected = [] {
-    const internal::ColorEnvironment env =
-        internal::PrepareAndReadEnvironment();
+    const internal::StandardOutput output = internal::PrepareStandardOutput();
+    internal::ColorEnvironment env;
+    env.isTerminal = output.isTerminal;
+    env.consoleProfile = output.consoleProfile;
+    env.term = variable("TERM");
+    env.colorTerm = variable("COLORTERM");
+    env.colorOff = variable(kColorOffVariable);
+    env.colorForce = variable(kColorForceVariable);
     return internal::DetectColorProfile(env);
   }();
   return detected;

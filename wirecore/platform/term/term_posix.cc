@@ -5,25 +5,13 @@
 #include "wirecore/platform/term/internal/detect.h"
 
 namespace wirecore::platform::term::internal {
-namespace {
 
-std::string_view variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
-}  // namespace
-
-ColorEnvironment PrepareAndReadEnvironment() {
-  ColorEnvironment env;
-  env.isTerminal = ::isatty(STDOUT_FILENO) == 1;
-  env.term = variable("TERM");
-  env.colorTerm = variable("COLORTERM");
-  env.colorOff = variable(kColorOffVariable);
-  env.colorForce = variable(kColorForceVariable);
+StandardOutput PrepareStandardOutput() {
+  StandardOutput output;
+  output.isTerminal = ::isatty(STDOUT_FILENO) == 1;
   // A terminal that names no type is not trusted with escape sequences.
-  env.consoleProfile = ColorProfile::kNoColor;
-  return env;
+  output.consoleProfile = ColorProfile::kNoColor;
+  return output;
 }
 
 void SetEnvironmentForTesting(const char* name, const char* value) {

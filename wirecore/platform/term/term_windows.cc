@@ -5,40 +5,29 @@
 #include "wirecore/platform/term/internal/detect.h"
 
 namespace wirecore::platform::term::internal {
-namespace {
 
-std::string_view variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
-}  // namespace
-
-ColorEnvironment PrepareAndReadEnvironment() {
-  ColorEnvironment env;
+StandardOutput PrepareStandardOutput() {
+  StandardOutput output;
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (out != nullptr && out != INVALID_HANDLE_VALUE &&
-      ::GetConsoleMode(out, &mode)) {
-    env.isTerminal = true;
-    // Escape sequences are shown as colours only once the console processes
-    // them; a console too old for that keeps the 16 colours its own text
-    // attributes offer.
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
-      ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT |
-                                ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
-    DWORD now = 0;
-    const bool processes = ::GetConsoleMode(out, &now) &&
-                           (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    env.consoleProfile =
-        processes ? ColorProfile::kTrueColor : ColorProfile::kAnsi16;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE ||
+      !::GetConsoleMode(out, &mode)) {
+    return output;  // a file, a pipe, or no standard output at all
   }
-  env.term = variable("TERM");
-  env.colorTerm = variable("COLORTERM");
-  env.colorOff = variable(kColorOffVariable);
-  env.colorForce = variable(kColorForceVariable);
-  return env;
+  output.isTerminal = true;
+  // Escape sequences show as colours only once the console processes them;
+  // a console too old for that keeps the 16 colours of its own text
+  // attributes. A failure to turn the processing on is no error.
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT |
+                              ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  DWORD now = 0;
+  const bool processes = ::GetConsoleMode(out, &now) &&
+                         (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  output.consoleProfile =
+      processes ? ColorProfile::kTrueColor : ColorProfile::kAnsi16;
+  return output;
 }
 
 void SetEnvironmentForTesting(const char* name, const char* value) {

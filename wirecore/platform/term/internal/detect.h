@@ -32,10 +32,15 @@ void SetProfileForTesting(std::optional<ColorProfile> profile);
 // `value` is null. For tests.
 void SetEnvironmentForTesting(const char* name, const char* value);
 
+// What the OS says of standard output: whether it is a terminal, and the
+// depth of a terminal whose TERM says nothing (ColorEnvironment).
+struct StandardOutput {
+  bool isTerminal = false;
+  ColorProfile consoleProfile = ColorProfile::kNoColor;
+};
+
 // The OS-specific part (term_posix.cc, term_windows.cc): prepares standard
-// output for escape sequences where the OS needs that, then reads the
-// environment of the detection. The views point into the process
-// environment and stay valid while it is not changed.
-ColorEnvironment PrepareAndReadEnvironment();
+// output for escape sequences where the OS needs that, then tells what it is.
+StandardOutput PrepareStandardOutput();
 
 }  // namespace wirecore::platform::term::internal
