@@ -1,62 +1,167 @@
-// Sets up logging in console mode, writes a few records of each level
-// through each log target, through the default logger and through the plain
-// line logger, then shows the log file. The styled console lines appear on
-// standard error as they are written (in colour when standard output is a
-// colour terminal); the log file holds the JSON records.
+// The main job of the library, end to end: sets up logging in console mode
+// with a log file, builds the shared codec, opens a loopback connection pair,
+// registers handlers, sends a record of every kind both ways, shows what
+// arrives, computes a digest, ends the stream and shows the log file.
 //
-//   wirecore_demo [--no-console] [log-file]
+//   wirecore_demo [log-file]
+//
+// The styled console lines appear on standard error as they are written; the
+// log file holds the JSON records of the file and combined loggers and the
+// plain lines of the default and plain line loggers.
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "wirecore/logging/log.h"
 #include "wirecore/logging/setup.h"
+#include "wirecore/messaging/codec/message.h"
+#include "wirecore/messaging/connection/kinds.h"
+#include "wirecore/messaging/connection/message_connection.h"
+#include "wirecore/messaging/connection/shared_codec.h"
+#include "wirecore/messaging/digest/digest.h"
 #include "wirecore/platform/io/file_writer.h"
+#include "wirecore/platform/io/socket_stream.h"
 #include "wirecore/platform/lines/lines.h"
 #include "wirecore/platform/log/settings.h"
 
-int main(int argc, char** argv) {
-  using namespace wirecore::logging;
-  bool consoleMode = true;
-  std::string path =
-      (std::filesystem::temp_directory_path() / "wirecore-demo.log").string();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-console") == 0) {
-      consoleMode = false;
-    } else {
-      path = argv[i];
-    }
+namespace {
+
+using namespace wirecore::messaging;
+using namespace wirecore::logging;
+using wirecore::platform::io::FileWriter;
+using wirecore::platform::io::SocketStream;
+
+// One record of every kind.
+std::vector<Message> everyKind(const std::string& from) {
+  return {
+      Message::Make<MessageKind1>(from, "b", "c", "d", "e", "f", "g",
+                                  std::int64_t{-1}, "h", "i", "j"),
+      Message::Make<MessageKind2>(from, "two"),
+      Message::Make<MessageKind3>(),
+      Message::Make<MessageKind4>(from, "four", std::int64_t{4}, "x"),
+      Message::Make<MessageKind5>(from, "five", "x", std::int64_t{5}),
+      Message::Make<MessageKind6>(from, "six"),
+      Message::Make<MessageKind7>(
+          from, std::vector<TextTriple>{{"t1", "t2", "t3"}},
+          std::map<std::string, std::string>{{"colour", "green"}}),
+      Message::Make<MessageKind8>(from, "eight"),
+      Message::Make<MessageKind9>(from, "nine", std::int64_t{9}, "x", "y",
+                                  std::uint16_t{8080}, std::uint16_t{443}, "z"),
+      Message::Make<MessageKind10>(from + ": a bare text"),
+      Message::Make<MessageKind11>(from, "eleven"),
+      Message::Make<MessageKind12>(),
+      Message::Make<MessageKind13>(from, "b", "c", "d", "e"),
+  };
+}
+
+// Counts arriving records, so the demo can wait for all of them.
+class Arrivals {
+ public:
+  void Add() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    arrived_.notify_all();
   }
+  void WaitFor(int count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  int count_ = 0;  // guarded by mutex_
+};
+
+// Registers a handler for MessageKind2 and a default handler for the rest;
+// both print what arrived and log it at info level.
+void registerHandlers(MessageConnection& connection, const char* name,
+                      Arrivals& arrivals) {
+  connection.Handle(Message::Make<MessageKind2>(),
+                    [name, &arrivals](Message message) {
+                      const auto two = message.As<MessageKind2>();
+                      std::printf("%s: MessageKind2 handler got {%s, %s}\n",
+                                  name, two->text1.c_str(), two->text2.c_str());
+                      arrivals.Add();
+                    });
+  connection.SetDefaultHandler([name, &arrivals](Message message) {
+    std::string_view kind = message.Type()->Name();
+    kind.remove_prefix(kind.rfind(':') + 1);  // without the namespace
+    std::string json;
+    message.Type()->Encode(message.Record().get(), json);
+    std::printf("%s: got %.*s %s\n", name, static_cast<int>(kind.size()),
+                kind.data(), json.c_str());
+    LogInfo(TargetFile).Str("at", name).Str("kind", kind).Msg("arrived");
+    arrivals.Add();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string path =
+      argc > 1 ? argv[1]
+               : (std::filesystem::temp_directory_path() / "wirecore-demo.log")
+                     .string();
   std::filesystem::remove(path);
-  auto opened = wirecore::platform::io::FileWriter::Open(path);
+  auto opened = FileWriter::Open(path);
   if (opened.error) {
-    std::cerr << "cannot open " << path << ": " << opened.error.message()
-              << "\n";
+    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(),
+                 opened.error.message().c_str());
     return 1;
   }
-  SetupLogging(*opened.writer, consoleMode);
-
-  const std::pair<LogTarget, const char*> targets[] = {
-      {TargetConsole, "console"}, {TargetFile, "file"}, {TargetBoth, "both"}};
-  for (const auto& [target, name] : targets) {
-    LogDebug(target).Str("target", name).Msgf("debug record {}", 1);
-    LogInfo(target).Str("target", name).Int("port", 8080).Msg("listening");
-    LogWarn(target).Str("target", name).Msgf("retrying in {} ms", 250);
-    LogError(target)
-        .Str("target", name)
-        .Err(std::make_error_code(std::errc::connection_refused))
-        .Msg("peer unreachable");
-  }
+  SetupLogging(*opened.writer, /*consoleMode=*/true);
+  InitSharedCodec();
+  // Other code's loggers: both write into the log file as plain lines.
   wirecore::platform::log::DefaultLogger()
       .Info()
       .Str("from", "default")
-      .Msg("a record of the default logger");
-  wirecore::platform::lines::Printf("a line of the plain line logger");
+      .Msg("demo starting");
+  wirecore::platform::lines::Printf("plain line logger: demo starting");
+
+  auto pair = SocketStream::LoopbackPair();
+  if (pair.error) {
+    std::fprintf(stderr, "no loopback connection: %s\n",
+                 pair.error.message().c_str());
+    return 1;
+  }
+  {
+    Arrivals leftArrivals, rightArrivals;
+    MessageConnection left(*pair.first);
+    MessageConnection right(*pair.second);
+    registerHandlers(left, "left", leftArrivals);
+    registerHandlers(right, "right", rightArrivals);
+    left.Start();
+    right.Start();
+
+    LogInfo(TargetBoth).Msg("sending a record of every kind both ways");
+    const std::vector<Message> fromLeft = everyKind("left");
+    const std::vector<Message> fromRight = everyKind("right");
+    for (const Message& message : fromLeft) left.Send(message);
+    for (const Message& message : fromRight) right.Send(message);
+    rightArrivals.WaitFor(static_cast<int>(fromLeft.size()));
+    leftArrivals.WaitFor(static_cast<int>(fromRight.size()));
+
+    const std::string digest = ComputeDigest("left", "right", 13);
+    std::printf("digest of \"left\", \"right\", 13: %s\n", digest.c_str());
+    LogInfo(TargetBoth).Str("digest", digest).Msg("computed a digest");
+
+    // Ending the stream ends both connections: each reader reports the end
+    // at error level and closes its connection's signal.
+    pair.first->Shutdown();
+    left.Closed().Wait();
+    right.Closed().Wait();
+  }
+  LogWarn(TargetBoth).Msg("both connections ended");
   opened.writer.reset();  // closes the file
 
-  std::cout << "--- " << path << " ---\n" << std::ifstream(path).rdbuf();
+  std::cout << "--- " << path << " ---\n"
+            << std::ifstream(path).rdbuf() << std::flush;
   return 0;
 }
