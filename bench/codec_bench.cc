@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
+#include "bench/ratio_reporter.h"
 #include "wirecore/messaging/connection/kinds.h"
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/errors.h"
@@ -135,43 +136,15 @@ void BM_NlohmannRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_NlohmannRoundTrip);
 
-// Keeps each benchmark's time per iteration, to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark; without, its
-    // one run.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.run_type == Run::RT_Iteration) {
-        nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatio() const {
-    const auto codec = nanoseconds_.find("BM_CodecRoundTrip");
-    const auto anchor = nanoseconds_.find("BM_NlohmannRoundTrip");
-    if (codec == nanoseconds_.end() || anchor == nanoseconds_.end()) return;
-    std::cout << "BM_NlohmannRoundTrip / BM_CodecRoundTrip: "
-              << anchor->second / codec->second << "x\n";
-  }
-
- private:
-  std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  wirecore::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatio("BM_NlohmannRoundTrip", "BM_CodecRoundTrip",
+                      " (goal: at least 3)");
   benchmark::Shutdown();
   return 0;
 }

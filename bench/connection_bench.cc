@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/ratio_reporter.h"
 #include "wirecore/logging/log.h"
 #include "wirecore/messaging/connection/kinds.h"
 #include "wirecore/messaging/connection/message_connection.h"
@@ -140,43 +141,16 @@ void BM_ConnectionThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectionThroughput)->UseRealTime();
 
-// Keeps each benchmark's rate, to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.run_type == Run::RT_Iteration) {
-        nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatio() const {
-    const auto connection = nanoseconds_.find("BM_ConnectionThroughput");
-    const auto anchor = nanoseconds_.find("BM_RawFramePump");
-    if (connection == nanoseconds_.end() || anchor == nanoseconds_.end())
-      return;
-    std::cout << "BM_ConnectionThroughput rate / BM_RawFramePump rate: "
-              << anchor->second / connection->second
-              << " (goal: at least 0.5)\n";
-  }
-
- private:
-  std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  wirecore::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatio(
+      "BM_RawFramePump", "BM_ConnectionThroughput",
+      ", the connection's rate over the raw pump's (goal: at least 0.5)");
   benchmark::Shutdown();
   return 0;
 }

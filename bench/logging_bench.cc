@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "bench/alloc_counter.h"
+#include "bench/ratio_reporter.h"
 #include "wirecore/logging/log.h"
 #include "wirecore/platform/log/settings.h"
 
@@ -83,4 +84,13 @@ BENCHMARK(BM_SpdlogRecord);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  wirecore::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("BM_SpdlogRecord", "BM_FileLoggerRecord",
+                      " (goal: at least 2)");
+  benchmark::Shutdown();
+  return 0;
+}
