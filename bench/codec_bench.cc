@@ -139,12 +139,7 @@ BENCHMARK(BM_NlohmannRoundTrip);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wirecore::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_NlohmannRoundTrip", "BM_CodecRoundTrip",
-                      " (goal: at least 3)");
-  benchmark::Shutdown();
-  return 0;
+  return wirecore::bench::RunWithRatio(argc, argv, "BM_NlohmannRoundTrip",
+                                       "BM_CodecRoundTrip",
+                                       " (goal: at least 3)");
 }

@@ -144,13 +144,7 @@ BENCHMARK(BM_ConnectionThroughput)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wirecore::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio(
-      "BM_RawFramePump", "BM_ConnectionThroughput",
+  return wirecore::bench::RunWithRatio(
+      argc, argv, "BM_RawFramePump", "BM_ConnectionThroughput",
       ", the connection's rate over the raw pump's (goal: at least 0.5)");
-  benchmark::Shutdown();
-  return 0;
 }

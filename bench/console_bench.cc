@@ -97,12 +97,7 @@ BENCHMARK(BM_SpdlogConsoleRecord);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wirecore::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_ConsoleLoggerRecord", "BM_SpdlogConsoleRecord",
-                      " (goal: at most 2x)");
-  benchmark::Shutdown();
-  return 0;
+  return wirecore::bench::RunWithRatio(argc, argv, "BM_ConsoleLoggerRecord",
+                                       "BM_SpdlogConsoleRecord",
+                                       " (goal: at most 2x)");
 }

@@ -85,12 +85,7 @@ BENCHMARK(BM_SpdlogRecord);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wirecore::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_SpdlogRecord", "BM_FileLoggerRecord",
-                      " (goal: at least 2)");
-  benchmark::Shutdown();
-  return 0;
+  return wirecore::bench::RunWithRatio(argc, argv, "BM_SpdlogRecord",
+                                       "BM_FileLoggerRecord",
+                                       " (goal: at least 2)");
 }

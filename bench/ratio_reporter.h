@@ -41,4 +41,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> nanoseconds_;
 };
 
+// The whole main() of a benchmark program: runs the benchmarks selected on
+// the command line, then prints the time of `numerator` over that of
+// `denominator` (see RatioReporter::PrintRatio).
+inline int RunWithRatio(int argc, char** argv, const std::string& numerator,
+                        const std::string& denominator, std::string_view note) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio(numerator, denominator, note);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace wirecore::bench
