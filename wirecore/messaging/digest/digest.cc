@@ -1,6 +1,8 @@
 #include "wirecore/messaging/digest/digest.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "wirecore/platform/crypto/sha256.h"
 
@@ -16,13 +18,19 @@ std::string ComputeDigest(std::string_view first, std::string_view second,
                                     std::string_view(decimal, end - decimal)};
   const platform::crypto::Sha256Digest digest = platform::crypto::Sha256(parts);
 
-  // Written into a local buffer first: stores through the string's own
-  // pointer would make the compiler reload it after every character.
-  static constexpr char kHexDigits[] = "0123456789abcdef";
+  // Two hexadecimal characters per byte value, looked up whole. Written into
+  // a local buffer first: stores through the string's own pointer would make
+  // the compiler reload it after every character.
+  static constexpr auto kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t b = 0; b < 256; ++b)
+      pairs[b] = {kDigits[b >> 4], kDigits[b & 0x0f]};
+    return pairs;
+  }();
   char hex[2 * platform::crypto::kSha256Size];
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    hex[2 * i] = kHexDigits[digest[i] >> 4];
-    hex[2 * i + 1] = kHexDigits[digest[i] & 0x0f];
+    std::memcpy(hex + 2 * i, kHexPairs[digest[i]].data(), 2);
   }
   return std::string(hex, sizeof hex);
 }
