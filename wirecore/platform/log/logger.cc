@@ -73,9 +73,7 @@ class EventPool {
   std::vector<EventState*> free_;
 };
 
-EventPool& pool() {
-  return sync::PerThread<EventPool>::Get();
-}
+EventPool& pool() { return sync::PerThread<EventPool>::Get(); }
 
 // The fixed opening of a record at each level: the brace and the level
 // member, encoded once.
@@ -127,7 +125,9 @@ LogEvent& LogEvent::operator=(LogEvent&& other) noexcept {
   return *this;
 }
 
-void LogEvent::release() { internal::pool().Return(std::exchange(state_, nullptr)); }
+void LogEvent::release() {
+  internal::pool().Return(std::exchange(state_, nullptr));
+}
 
 fmt::memory_buffer& LogEvent::beginMember(std::string_view key) {
   fmt::memory_buffer& out = state_->buffer;
@@ -200,7 +200,7 @@ struct TimeTextCache {
   std::size_t layoutSize = 0;
   std::string key;
   std::string text;
-  std::string member;  // "key":"text", encoded
+  std::string member;  // ,"key":"text", encoded
 };
 
 }  // namespace
@@ -218,7 +218,7 @@ LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
     cache.text.clear();
     AppendTime(cache.text, time, layout);
     cache.key.assign(key);
-    cache.member.clear();
+    cache.member.assign(1, ',');
     json::AppendString(cache.member, key);
     cache.member += ':';
     json::AppendString(cache.member, cache.text);
@@ -228,8 +228,10 @@ LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
     cache.layoutSize = layout.size();
   }
   fmt::memory_buffer& out = state_->buffer;
-  if (out[out.size() - 1] != '{') out.push_back(',');
-  internal::appendText(out, cache.member);
+  // The comma is left out directly after the opening brace.
+  const std::string_view member(cache.member);
+  internal::appendText(out,
+                       out[out.size() - 1] == '{' ? member.substr(1) : member);
   return *this;
 }
 
@@ -281,8 +283,9 @@ void LogEvent::endMessage() {
   fmt::memory_buffer& out = state->buffer;
   const std::size_t start = state->messageStart;
   if (out.size() == start) {
-    out.resize(start -
-               state->messageOpening);  // an empty message adds no member
+    // An empty message adds no member.
+    out.resize(start - state->messageOpening);
+    internal::appendText(out, "}\n");
   } else {
     const std::string_view text(out.data() + start, out.size() - start);
     const std::size_t clean = json::CleanPrefixLength(text);
@@ -292,9 +295,8 @@ void LogEvent::endMessage() {
       out.resize(start + clean);
       json::AppendEscaped(out, raw);
     }
-    out.push_back('"');
+    internal::appendText(out, "\"}\n");
   }
-  internal::appendText(out, "}\n");
   const io::IoResult result =
       state->writer->WriteLevel(state->level, {out.data(), out.size()});
   if (result.error) internal::ReportWriteError(result.error);
