@@ -19,17 +19,9 @@ std::error_code LastOsError() noexcept { return {errno, OsCategory()}; }
 namespace internal {
 
 IoResult WriteAllFd(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {done, LastOsError()};
-    }
-    if (n == 0) return {done, ErrShortWrite};
-    done += static_cast<std::size_t>(n);
-  }
-  return {done, {}};
+  return WriteAll(bytes, [fd](const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+  });
 }
 
 IoResult ReadFd(int fd, std::span<char> buffer) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "wirecore/platform/io/internal/fd.h"
 #include "wirecore/platform/io/socket_stream.h"
 
 namespace wirecore::platform::io {
@@ -156,18 +157,10 @@ IoResult SocketStream::Read(std::span<char> buffer) {
 }
 
 IoResult SocketStream::Write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(state_->fd, bytes.data() + done,
-                             bytes.size() - done, kSendFlags);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {done, LastOsError()};
-    }
-    if (n == 0) return {done, ErrShortWrite};
-    done += static_cast<std::size_t>(n);
-  }
-  return {done, {}};
+  const int fd = state_->fd;
+  return internal::WriteAll(bytes, [fd](const char* data, std::size_t size) {
+    return ::send(fd, data, size, kSendFlags);
+  });
 }
 
 void SocketStream::Shutdown() {
