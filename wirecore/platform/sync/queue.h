@@ -20,11 +20,11 @@
 //    it reports the signal, so queued items are not dropped.
 //
 // Items come out in the order in which the queue took them; the items of one
-// putting thread therefore come out in the order of its puts. Threads that
-// wait for room are served in no particular order, and a put that finds
-// room takes it even while others still wait: a waiting putter is woken
-// once the queue has drained to half its capacity (so that a steady
-// producer and the taker do not wake each other for every item).
+// putting thread therefore come out in the order of its puts. A put that
+// waits for room returns as soon as a place is free: every take that finds
+// putters waiting wakes one of them. Threads that wait for room are served
+// in no particular order, and a put that finds room takes it even while
+// others still wait (the woken putter then waits on for the next place).
 //
 // Concurrency: safe for concurrent use, with one taker at a time (Take,
 // TryTake and TakeOrClosed must not overlap each other). All state is guarded
@@ -53,9 +53,7 @@ class Queue {
  public:
   // REQUIRES: capacity >= 1.
   explicit Queue(std::size_t capacity)
-      : capacity_(capacity),
-        wakeLevel_(capacity / 2),
-        slots_(new T[capacity]) {}
+      : capacity_(capacity), slots_(new T[capacity]) {}
   Queue(const Queue&) = delete;
   Queue& operator=(const Queue&) = delete;
 
@@ -65,6 +63,13 @@ class Queue {
   [[nodiscard]] std::size_t Size() const {
     std::lock_guard lock(mutex_);
     return size_;
+  }
+
+  // The number of puts waiting for room (Put and PutOrClosed); already
+  // stale when it returns. For tests that must know a put is waiting.
+  [[nodiscard]] std::size_t WaitingPutters() const {
+    std::lock_guard lock(mutex_);
+    return putWaiters_;
   }
 
   // Waits, with no time limit, until there is room, then queues `item`.
@@ -177,20 +182,17 @@ class Queue {
     slots_[head_] = T();  // drop what a moved-from item may still hold
     if (++head_ == capacity_) head_ = 0;
     --size_;
-    // Putters waiting for room are woken only once the queue has drained to
-    // half its capacity: a woken putter that goes on putting then refills
-    // half the queue before it waits again, instead of waking (and making
-    // the taker wake it) for every single slot. Each pop from there down
-    // wakes one more waiting putter, so none is left waiting on a queue that
-    // the taker empties.
-    const bool wake = putWaiters_ > 0 && size_ <= wakeLevel_;
+    // The place just freed goes to a waiting putter at once: holding the
+    // wake-up back (to batch a steady producer's puts) would keep a sender
+    // waiting while the queue has room, and two peers that answer each
+    // other from their handlers can need that one place to make progress.
+    const bool wake = putWaiters_ > 0;
     lock.unlock();
     if (wake) notFull_.notify_one();
     return item;
   }
 
   const std::size_t capacity_;
-  const std::size_t wakeLevel_;       // see pop()
   const std::unique_ptr<T[]> slots_;  // a ring; its items guarded by mutex_
   mutable std::mutex mutex_;
   std::condition_variable notFull_;   // putters wait here for room

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,6 +159,46 @@ TEST(Queue, AClosedWaiterDoesNotStrandAPlainPut) {
     plain.join();
     watched.join();
     EXPECT_EQ(queue.TryTake(), 1);
+  }
+}
+
+TEST(Queue, AWaitingPutReturnsAsSoonAsOnePlaceIsFree) {
+  // A full queue of four: one take leaves three places used, and the put
+  // that waits must take the free place then, not once the queue has
+  // drained further. The same for the plain wait and the wait on both.
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "PutOrClosed" : "Put");
+    Queue<int> queue(4);
+    Signal closed;
+    for (int i = 0; i < 4; ++i) queue.Put(i);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;  // guarded by mutex
+    std::thread putter([&] {
+      if (watched) {
+        EXPECT_TRUE(queue.PutOrClosed(4, closed));
+      } else {
+        queue.Put(4);
+      }
+      std::lock_guard lock(mutex);
+      returned = true;
+      changed.notify_all();
+    });
+    while (queue.WaitingPutters() == 0) std::this_thread::yield();
+    EXPECT_EQ(queue.Take(), 0);
+    {
+      // Bounded, so that a put left waiting fails the test, not hangs it.
+      std::unique_lock lock(mutex);
+      EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] {
+        return returned;
+      })) << "the put still waits with a place free";
+    }
+    // Drains the queue, so that a put left waiting returns and is joined.
+    std::vector<int> rest;
+    while (rest.size() < 4) rest.push_back(queue.Take());
+    putter.join();
+    EXPECT_EQ(rest, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(queue.WaitingPutters(), 0u);
   }
 }
 
