@@ -15,10 +15,19 @@
 // SIGPIPE, and the process's signal dispositions are left alone. Nothing is
 // buffered in the stream.
 //
+// Every read and write that waits (for data, or for room in a full pipe)
+// waits for Shutdown too, whichever comes first, so Shutdown ends a stream
+// at once whatever its peer does.
+//
+// POSIX: Adopt puts the write handle into non-blocking mode (O_NONBLOCK,
+// which every duplicate of the handle shares); a write that finds the pipe
+// full waits in poll(), on the pipe and on Shutdown at once. Every
+// descriptor the stream makes is closed on exec from the start.
+//
 // Windows: the handles must allow overlapped I/O (FILE_FLAG_OVERLAPPED);
 // PipePair's do. Reads and writes there wait for their overlapped result or
 // for Shutdown, whichever comes first; handles without overlapped I/O still
-// work, but Shutdown cannot end a read that is already waiting on them.
+// work, but Shutdown cannot end a call that is already waiting on them.
 //
 // Concurrency: one Read and one Write may be in progress at once, on
 // different threads; Shutdown may be called from any thread at any time,
@@ -58,10 +67,10 @@ class HandleStream final : public ByteStream {
   IoResult Write(std::string_view bytes) override;
 
   // Ends this stream: a Read in progress or begun later reports
-  // ErrEndOfStream, a Write begun later fails. On Windows a Write in
-  // progress fails too; on POSIX a Write that is blocked on a full pipe
-  // ends when the reading end takes the bytes or closes. The handles stay
-  // open (so the peer sees the end only when this stream is destroyed).
+  // ErrEndOfStream; a Write in progress (one blocked on a full pipe too) or
+  // begun later fails, with the count of the bytes it handed over before.
+  // The handles stay open (so the peer sees the end only when this stream
+  // is destroyed).
   void Shutdown();
 
  private:

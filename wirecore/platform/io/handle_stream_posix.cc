@@ -13,19 +13,38 @@
 namespace wirecore::platform::io {
 namespace {
 
-// A pipe whose two ends are closed on exec.
-bool makePipe(int ends[2]) {
-  if (::pipe(ends) != 0) return false;
-  ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-  return true;
+// A pipe whose two ends are closed on exec from the start, so that a
+// program starting another on some other thread never hands them on.
+bool makePipe(int ends[2], int flags = 0) {
+  return ::pipe2(ends, O_CLOEXEC | flags) == 0;
 }
 
-// Runs one write with SIGPIPE blocked on this thread, and takes back the
-// SIGPIPE that a write to a pipe without a reader raises, unless one was
-// already pending. The write then just fails with EPIPE, and the process's
-// signal dispositions stay as the program set them.
-IoResult writeWithoutSigpipe(int fd, std::string_view bytes) {
+bool setNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_NONBLOCK) != 0 ||
+                        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0);
+}
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Waits until `fd` is ready for `events` or the wake pipe `wake` has been
+// written to. Returns 1 when `fd` is ready (or has failed: the next call on
+// it says how), 0 when woken, -1 with errno set on error.
+int waitReadyOrWoken(int fd, short events, int wake) {
+  pollfd ready[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(ready, 2, -1);
+    if (n > 0) return ready[1].revents != 0 ? 0 : 1;
+    if (n < 0 && errno != EINTR) return -1;
+  }
+}
+
+// Runs `write` (a whole write to `fd`) with SIGPIPE blocked on this thread,
+// and takes back the SIGPIPE that a write to a pipe without a reader
+// raises, unless one was already pending. The write then just fails with
+// EPIPE, and the process's signal dispositions stay as the program set them.
+template <class Write>
+IoResult writeWithoutSigpipe(Write write) {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -35,7 +54,7 @@ IoResult writeWithoutSigpipe(int fd, std::string_view bytes) {
   sigpending(&pending);
   const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
 
-  const IoResult result = internal::WriteAllFd(fd, bytes);
+  const IoResult result = write();
 
   if (result.error == std::errc::broken_pipe && !wasPending) {
     const timespec noWait{};
@@ -52,9 +71,10 @@ IoResult writeWithoutSigpipe(int fd, std::string_view bytes) {
 
 struct HandleStream::State {
   int readFd = -1;
-  int writeFd = -1;
+  int writeFd = -1;  // non-blocking: a full pipe is waited for with poll
   // Shutdown writes one byte into wake[1] and nobody ever reads it, so from
-  // then on every poll of wake[0] reports it readable at once.
+  // then on every poll of wake[0] reports it readable at once: a read or a
+  // write that waits polls its own descriptor and wake[0] together.
   int wake[2] = {-1, -1};
   std::atomic<bool> shut{false};
 
@@ -76,9 +96,12 @@ HandleStream::OpenResult HandleStream::Adopt(NativeHandle readHandle,
   auto state = std::make_unique<State>();
   state->readFd = static_cast<int>(readHandle);
   state->writeFd = static_cast<int>(writeHandle);
-  if (!makePipe(state->wake))
+  // A blocking write cannot be woken from another thread, so the write end
+  // does not block: a write that finds the pipe full waits in poll, on the
+  // pipe and on the wake pipe at once. The wake pipe does not block either,
+  // so a repeated Shutdown that finds it full just goes on.
+  if (!makePipe(state->wake, O_NONBLOCK) || !setNonBlocking(state->writeFd))
     return {nullptr, LastOsError()};  // closes the handles
-  ::fcntl(state->wake[1], F_SETFL, O_NONBLOCK);
   return {std::unique_ptr<HandleStream>(new HandleStream(std::move(state))),
           {}};
 }
@@ -103,30 +126,57 @@ HandleStream::PairResult HandleStream::PipePair() {
 
 IoResult HandleStream::Read(std::span<char> buffer) {
   if (buffer.empty()) return {};
-  if (state_->shut.load(std::memory_order_relaxed)) return {0, ErrEndOfStream};
+  State& state = *state_;
   // A blocking read cannot be woken from another thread, so wait for data
   // or for the wake pipe first; the read after a ready poll does not block.
-  pollfd ready[2] = {{state_->readFd, POLLIN, 0}, {state_->wake[0], POLLIN, 0}};
+  // (It may still find nothing when the read handle is the non-blocking
+  // write handle too and someone else took the data: then wait again.)
   for (;;) {
-    const int n = ::poll(ready, 2, -1);
-    if (n > 0) break;
-    if (n < 0 && errno != EINTR) return {0, LastOsError()};
+    if (state.shut.load(std::memory_order_relaxed)) return {0, ErrEndOfStream};
+    const int ready = waitReadyOrWoken(state.readFd, POLLIN, state.wake[0]);
+    if (ready < 0) return {0, LastOsError()};
+    if (ready == 0) return {0, ErrEndOfStream};
+    IoResult result = internal::ReadFd(state.readFd, buffer);
+    if (result.error.category() == OsCategory() &&
+        wouldBlock(result.error.value())) {
+      continue;
+    }
+    return result;
   }
-  if (ready[1].revents != 0) return {0, ErrEndOfStream};
-  return internal::ReadFd(state_->readFd, buffer);
 }
 
 IoResult HandleStream::Write(std::string_view bytes) {
-  if (state_->shut.load(std::memory_order_relaxed)) {
+  State& state = *state_;
+  if (state.shut.load(std::memory_order_relaxed)) {
     return {0, std::error_code(EPIPE, OsCategory())};
   }
-  return writeWithoutSigpipe(state_->writeFd, bytes);
+  return writeWithoutSigpipe([&] {
+    return internal::WriteAll(bytes, [&](const char* data, std::size_t size) {
+      for (;;) {
+        // Shutdown ends a write in progress too, between two pieces.
+        if (state.shut.load(std::memory_order_relaxed)) {
+          errno = EPIPE;
+          return ssize_t{-1};
+        }
+        const ssize_t n = ::write(state.writeFd, data, size);
+        if (n >= 0 || !wouldBlock(errno)) return n;
+        // The pipe is full: wait for room or for Shutdown. An error or a
+        // hang-up of the pipe wakes the poll too; the next write reports it.
+        const int ready =
+            waitReadyOrWoken(state.writeFd, POLLOUT, state.wake[0]);
+        if (ready < 0) return ssize_t{-1};
+        if (ready == 0) {
+          errno = EPIPE;
+          return ssize_t{-1};
+        }
+      }
+    });
+  });
 }
 
 void HandleStream::Shutdown() {
   state_->shut.store(true, std::memory_order_relaxed);
   const char byte = 0;
-  // The pipe is non-blocking: a repeated Shutdown that finds it full is fine.
   [[maybe_unused]] const ssize_t n = ::write(state_->wake[1], &byte, 1);
 }
 

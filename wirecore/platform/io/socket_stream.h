@@ -11,7 +11,10 @@
 // down), or the OS error. Write hands all the bytes to the socket, in as many
 // send calls as it takes, or reports the first error with the count sent
 // before it; a write never raises SIGPIPE. Nothing is buffered in the
-// stream: every Read and Write is a call into the OS.
+// stream: every Read and Write is a call into the OS. A Read or Write that
+// waits (for data, or for room while the peer does not read) waits for
+// Shutdown too. On POSIX the sockets that LoopbackPair makes are closed on
+// exec from the start.
 //
 // Concurrency: one Read and one Write may be in progress at once, on
 // different threads; Shutdown may be called from any thread at any time,
@@ -53,7 +56,8 @@ class SocketStream final : public ByteStream {
   IoResult Write(std::string_view bytes) override;
 
   // Ends the stream in both directions: a Read in progress or begun later
-  // reports ErrEndOfStream, a Write in progress or begun later fails, and
+  // reports ErrEndOfStream, a Write in progress (one blocked because the
+  // peer does not read too) or begun later fails, and
   // the peer's reads report ErrEndOfStream once they have taken the data
   // already sent. The socket stays open until the stream is destroyed.
   // This is how a program ends a connection that reads from this stream.

@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -38,11 +37,9 @@ class FdCloser {
   int fd_;
 };
 
-int newSocket() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
-}
+// Sockets are closed on exec from the start, so that a program starting
+// another on some other thread never hands them on.
+int newSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 // A send to a peer that has gone must fail, not raise SIGPIPE.
 void suppressSigpipe([[maybe_unused]] int fd) {
@@ -125,13 +122,13 @@ SocketStream::PairResult SocketStream::LoopbackPair() {
     sockaddr_in peer{};
     length = sizeof peer;
     const int accepted =
-        ::accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length);
+        ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                  SOCK_CLOEXEC);
     if (accepted < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return {nullptr, nullptr, LastOsError()};
     }
     FdCloser server(accepted);
-    ::fcntl(accepted, F_SETFD, FD_CLOEXEC);
     if (!sameAddress(peer, clientAddress)) continue;  // closes the stranger
     configure(client.get());
     configure(server.get());

@@ -129,6 +129,25 @@ TYPED_TEST(OsStream, ShutdownEndsABlockedReadFromAnotherThread) {
   }
 }
 
+TYPED_TEST(OsStream, ShutdownEndsAWriteBlockedOnAPeerThatDoesNotRead) {
+  // The peer takes the first bytes, so the write is under way, and then
+  // nothing more: the write fills what the OS buffers hold (far less than
+  // it has) and waits for room that never comes. Shutdown must end it with
+  // an error, whatever the peer does; the handles stay open meanwhile, so
+  // the peer's end does not end it.
+  auto ends = makePair<TypeParam>();
+  ASSERT_TRUE(ends.a && ends.b);
+  const std::string bytes(64 << 20, 'x');
+  IoResult wrote;
+  std::thread writer([&] { wrote = ends.a->Write(bytes); });
+  EXPECT_EQ(readAtLeast(*ends.b, 1).substr(0, 1), "x");
+  ends.a->Shutdown();
+  writer.join();
+  EXPECT_TRUE(wrote.error);
+  EXPECT_LT(wrote.count, bytes.size());
+  EXPECT_TRUE(ends.a->Write("late").error);
+}
+
 TYPED_TEST(OsStream, APeerThatGoesAwayEndsTheStream) {
   auto ends = makePair<TypeParam>();
   ASSERT_TRUE(ends.a && ends.b);
