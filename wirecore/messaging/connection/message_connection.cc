@@ -9,6 +9,7 @@
 #include "wirecore/logging/log.h"
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/errors.h"
+#include "wirecore/platform/json/text.h"
 
 namespace wirecore::messaging {
 namespace {
@@ -34,8 +35,10 @@ std::string_view kindName(const RecordType& type) {
 }  // namespace wirecore::messaging
 
 // Shows a record as its kind and its JSON form: `MessageKind2 {"text1":"a"}`,
-// or `null` for an absent message. The JSON text has every control byte
-// escaped, so nothing a peer sent can break a line or drive a terminal.
+// or `null` for an absent message. The JSON text is the shown form, with
+// every control character and every character a terminal or a line reader
+// acts on escaped, so nothing a peer sent can break a line or drive a
+// terminal, and the report stays valid JSON.
 template <>
 struct fmt::formatter<wirecore::messaging::ShownMessage> {
   constexpr auto parse(format_parse_context& ctx) -> decltype(ctx.begin()) {
@@ -53,8 +56,11 @@ struct fmt::formatter<wirecore::messaging::ShownMessage> {
       return fmt::format_to(ctx.out(), "{} (no JSON form: {})",
                             wirecore::messaging::kindName(*type), error);
     }
+    std::string shownJson;
+    shownJson.reserve(json.size());
+    wirecore::platform::json::AppendShown(shownJson, json);
     return fmt::format_to(ctx.out(), "{} {}",
-                          wirecore::messaging::kindName(*type), json);
+                          wirecore::messaging::kindName(*type), shownJson);
   }
 };
 

@@ -168,9 +168,57 @@ void AppendString(Buffer& out, std::string_view text) {
   out.push_back('"');
 }
 
+// The characters AppendShown escapes, by their UTF-8 form: C2 80..C2 9F,
+// E2 80 A8..E2 80 AE and E2 81 A6..E2 81 A9. Returns the code point of the
+// one that starts text[0], or 0. (0xC2 and 0xE2 are never continuation
+// bytes, so a match is always the start of a character.)
+namespace {
+unsigned shownEscapeAt(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (p[0] == 0xC2) {
+    if (text.size() >= 2 && p[1] >= 0x80 && p[1] <= 0x9F) return p[1];
+  } else if (text.size() >= 3) {
+    if (p[1] == 0x80 && p[2] >= 0xA8 && p[2] <= 0xAE)
+      return 0x2000 + p[2] - 0x80;
+    if (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9)
+      return 0x2040 + p[2] - 0x80;
+  }
+  return 0;
+}
+}  // namespace
+
+template <class Buffer>
+void AppendShown(Buffer& out, std::string_view json) {
+  std::size_t runStart = 0;
+  std::size_t i = 0;
+  while (i < json.size()) {
+    const std::size_t next = json.find_first_of("\xC2\xE2", i);
+    if (next == std::string_view::npos) break;
+    i = next;
+    const unsigned code = shownEscapeAt(json.substr(i));
+    if (code == 0) {
+      ++i;
+      continue;
+    }
+    append(out, json.data() + runStart, i - runStart);
+    const char escape[6] = {'\\',
+                            'u',
+                            kHex[code >> 12],
+                            kHex[(code >> 8) & 0xF],
+                            kHex[(code >> 4) & 0xF],
+                            kHex[code & 0xF]};
+    append(out, escape, 6);
+    i += code < 0x100 ? 2 : 3;
+    runStart = i;
+  }
+  append(out, json.data() + runStart, json.size() - runStart);
+}
+
 template void AppendString(std::string&, std::string_view);
 template void AppendString(fmt::memory_buffer&, std::string_view);
 template void AppendEscaped(std::string&, std::string_view);
 template void AppendEscaped(fmt::memory_buffer&, std::string_view);
+template void AppendShown(std::string&, std::string_view);
+template void AppendShown(fmt::memory_buffer&, std::string_view);
 
 }  // namespace wirecore::platform::json

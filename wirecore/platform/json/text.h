@@ -8,6 +8,17 @@
 // sequence becomes \ufffd, so the result is always valid JSON. Runs of bytes
 // that need no attention are copied in one piece.
 //
+// AppendShown is the form for people, not for peers: it copies a JSON text
+// that AppendString (or Encode) wrote, with the characters that a terminal
+// or a line reader acts on, which the wire form keeps as they are, also
+// escaped as \uXXXX: the C1 controls U+0080..U+009F (U+009B introduces an
+// escape sequence, U+0085 ends a line), the line and paragraph separators
+// U+2028 and U+2029, and the bidirectional overrides and isolates
+// U+202A..U+202E and U+2066..U+2069. Outside ASCII a JSON text holds
+// characters only inside strings, where the escape stands for the same
+// character, so the result is valid JSON of the same value. The normal
+// encoding does not pay for it.
+//
 // The buffer is a std::string or an fmt::memory_buffer.
 #pragma once
 
@@ -27,6 +38,11 @@ void AppendString(Buffer& out, std::string_view text);
 template <class Buffer>
 void AppendEscaped(Buffer& out, std::string_view text);
 
+// Appends `json`, a JSON text in well-formed UTF-8, with the characters
+// listed above escaped; every other byte is copied.
+template <class Buffer>
+void AppendShown(Buffer& out, std::string_view json);
+
 // The length of the longest prefix of `text` that needs no escaping: printable
 // ASCII other than the quotation mark and the backslash.
 std::size_t CleanPrefixLength(std::string_view text);
@@ -39,5 +55,7 @@ extern template void AppendString(std::string&, std::string_view);
 extern template void AppendString(fmt::memory_buffer&, std::string_view);
 extern template void AppendEscaped(std::string&, std::string_view);
 extern template void AppendEscaped(fmt::memory_buffer&, std::string_view);
+extern template void AppendShown(std::string&, std::string_view);
+extern template void AppendShown(fmt::memory_buffer&, std::string_view);
 
 }  // namespace wirecore::platform::json
