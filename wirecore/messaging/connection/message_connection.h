@@ -20,9 +20,13 @@
 // at info level (unhandledMessageFormat, with the record), a record that
 // failed to encode or to write at error level (writeErrorFormat, with the
 // error). A record in a report is shown as its kind and its JSON form, e.g.
-// `MessageKind2 {"text1":"a","text2":"b"}`, or `null` for an absent message:
-// the JSON form escapes every control byte, so text from a peer can neither
-// break a console line nor reach a terminal as an escape sequence.
+// `MessageKind2 {"text1":"a","text2":"b"}`, or `null` for an absent message.
+// The JSON form shown there escapes every control character (C0, DEL and
+// C1), the line and paragraph separators and the bidirectional overrides
+// and isolates as \uXXXX (platform/json/text.h, AppendShown), so text from
+// a peer can neither break a console line nor reach a terminal as an escape
+// sequence, and the report stays valid JSON; frames on the wire carry the
+// record's texts as they are.
 //
 // A connection ends when its stream does. It has no operation that stops
 // it: it ends at its first failed read, when the peer ends or breaks the
@@ -44,13 +48,18 @@
 // called once, after InitSharedCodec(). Then Send(), Outgoing() and Closed()
 // from any thread. Handlers run on the reader worker, one at a time, in the
 // order their frames arrived; the stream is not read while a handler runs,
-// so a handler that blocks holds up reading (not writing). The stream must
-// allow one read and one write in progress at once.
+// so a handler that blocks holds up reading (not writing). Handlers are
+// called unguarded: a handler that throws ends the process (the exception
+// leaves the reader worker's thread, and std::terminate runs). The stream
+// must allow one read and one write in progress at once.
 //
 // Destruction waits for both workers: the reader worker until a read fails,
 // the writer worker until its write in progress and the queued records are
 // written. Destroy a started connection only once its stream has ended (or
-// will end: a shut-down stream fails every read and write at once).
+// will end). Shutting the stream down is enough, whatever the peer does: a
+// shut-down SocketStream or HandleStream fails every read and write at
+// once, a write blocked on a peer that does not read included, so the
+// writer worker fails through what is left in the queue and stops.
 #pragma once
 
 #include <cstddef>
@@ -110,8 +119,10 @@ class MessageConnection {
   // record is not queued). No error means only that the record is queued:
   // the writer worker encodes it later, so the sender must leave the record
   // unchanged. A record of an unregistered kind is queued all the same; the
-  // writer worker reports it. Any thread may call it, handlers included (a
-  // handler that sends on its own connection waits while the queue is full).
+  // writer worker reports it. A Send that waits on a full queue returns as
+  // soon as the writer worker has taken a record and so freed a place. Any
+  // thread may call it, handlers included (a handler that sends on its own
+  // connection waits while the queue is full).
   // REQUIRES: `message` refers to a record.
   std::error_code Send(Message message);
 

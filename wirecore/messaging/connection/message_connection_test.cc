@@ -1,9 +1,12 @@
 #include "wirecore/messaging/connection/message_connection.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -137,6 +140,9 @@ class Connection : public ::testing::Test {
     }
     return out;
   }
+
+  // Blocks until the connection has made `count` reports in all.
+  void waitForReports(std::size_t count) { combined_->WaitForCalls(count); }
 
   std::shared_ptr<MemoryWriter> file_ = std::make_shared<MemoryWriter>();
   std::shared_ptr<MemoryWriter> console_ = std::make_shared<MemoryWriter>();
@@ -289,6 +295,63 @@ TEST_F(Connection, ShowsPeerTextWithItsControlBytesEscaped) {
   for (char c : got[0].message) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
 }
 
+// The UTF-8 form of one character.
+std::string utf8(char32_t c) {
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  if (c < 0x800) {
+    return {static_cast<char>(0xC0 | (c >> 6)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  return {static_cast<char>(0xE0 | (c >> 12)),
+          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+TEST_F(Connection, ShowsNoCharacterThatATerminalActsOnRaw) {
+  // Well-formed UTF-8 that the wire form keeps as it is, but that a
+  // terminal acts on: every C1 control (U+009B starts an escape sequence,
+  // U+0085 ends a line), the line and paragraph separators, and the
+  // bidirectional overrides and isolates. The report shows each as an
+  // escape and stays JSON of the same text.
+  std::vector<char32_t> characters;
+  for (char32_t c = 0x80; c <= 0x9F; ++c) characters.push_back(c);
+  for (char32_t c = 0x2028; c <= 0x202E; ++c) characters.push_back(c);
+  for (char32_t c = 0x2066; c <= 0x2069; ++c) characters.push_back(c);
+  std::string frames;
+  for (char32_t c : characters) {
+    const std::string frame =
+        frameOf(Message::Make<MessageKind6>("a" + utf8(c) + "b", utf8(c)));
+    EXPECT_NE(frame.find(utf8(c)), std::string::npos)
+        << "the wire carries the text as it is";
+    frames += frame;
+  }
+  MemoryStream stream(frames);
+  {
+    MessageConnection connection(stream);
+    connection.Start();
+    connection.Closed().Wait();
+  }
+  std::vector<Report> got = reports();
+  ASSERT_EQ(got.size(), characters.size() + 1);
+  const std::vector<std::string> records = combined_->Calls();
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const unsigned code = static_cast<unsigned>(characters[i]);
+    SCOPED_TRACE(code);
+    const std::string escape = fmt::format("\\u{:04x}", code);
+    EXPECT_EQ(got[i], unhandled(R"(MessageKind6 {"text1":"a)" + escape +
+                                R"(b","text2":")" + escape + R"("})"));
+    // Neither the report's record nor its message holds the bytes.
+    EXPECT_EQ(records[i].find(utf8(characters[i])), std::string::npos);
+    EXPECT_EQ(got[i].message.find(utf8(characters[i])), std::string::npos);
+    const std::string_view json =
+        std::string_view(got[i].message).substr(got[i].message.find('{'));
+    boost::json::object shownRecord = boost::json::parse(json).as_object();
+    EXPECT_EQ(shownRecord["text1"].as_string(),
+              "a" + utf8(characters[i]) + "b");
+  }
+  EXPECT_EQ(got.back(), readError(ErrEndOfStream));
+}
+
 TEST_F(Connection, RoutesByTypeWithTheLaterHandlerAndTheAbsentPrototype) {
   MemoryStream stream(frameOf(kind2("a", "")) +
                       rawFrame(idOf<MessageKind2>(), "null") +
@@ -420,7 +483,9 @@ TEST_F(Connection, FailedWritesLoseTheirRecordsButTheConnectionReadsOn) {
     connection.Start();
     for (int i = 0; i < 3; ++i)
       EXPECT_FALSE(connection.Send(Message::Make<MessageKind3>()));
-    stream.WaitForWrites(3);
+    // The writer worker reports each failure after its write returns: wait
+    // for the reports themselves before the reader worker may make its own.
+    waitForReports(3);
     stream.Append(frameOf(kind2("still", "reading")));
     inbox.WaitFor(1);
     EXPECT_FALSE(connection.Closed().IsClosed());
@@ -431,24 +496,33 @@ TEST_F(Connection, FailedWritesLoseTheirRecordsButTheConnectionReadsOn) {
                            writeError(broken), readError(ErrEndOfStream)}));
 }
 
-// A stream whose writes wait at a gate until the test opens it; reads come
-// from a MemoryStream.
+// A stream whose writes wait at a gate until the test lets them through,
+// one at a time or all at once; reads come from a MemoryStream.
 class GatedStream final : public platform::io::ByteStream {
  public:
   explicit GatedStream(MemoryStream& inner) : inner_(inner) {}
   IoResult Read(std::span<char> buffer) override { return inner_.Read(buffer); }
   IoResult Write(std::string_view bytes) override {
     std::unique_lock lock(mutex_);
-    ++waiting_;
+    const int mine = arrived_++;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
+    changed_.wait(lock, [&] { return open_ || mine < passes_; });
     lock.unlock();
     return inner_.Write(bytes);
   }
-  void WaitUntilAWriteWaits() {
+  // Blocks until `count` writes have reached the gate.
+  void WaitUntilWritesArrived(int count) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ > 0; });
+    changed_.wait(lock, [&] { return arrived_ >= count; });
   }
+  void WaitUntilAWriteWaits() { WaitUntilWritesArrived(1); }
+  // Lets the next write through.
+  void PassOne() {
+    std::lock_guard lock(mutex_);
+    ++passes_;
+    changed_.notify_all();
+  }
+  // Lets every write through, from now on.
   void Open() {
     std::lock_guard lock(mutex_);
     open_ = true;
@@ -459,9 +533,102 @@ class GatedStream final : public platform::io::ByteStream {
   MemoryStream& inner_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  int waiting_ = 0;
+  int arrived_ = 0;  // all guarded by mutex_
+  int passes_ = 0;
   bool open_ = false;
 };
+
+// A one-shot event that a test can wait for with a bound, so that a fault
+// fails the test instead of hanging it.
+class Event {
+ public:
+  void Set() {
+    std::lock_guard lock(mutex_);
+    set_ = true;
+    changed_.notify_all();
+  }
+  [[nodiscard]] bool WaitUpTo(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;  // guarded by mutex_
+};
+
+TEST_F(Connection, AWaitingSendReturnsAsSoonAsTheWriterFreesOnePlace) {
+  // Capacity 4: the writer worker holds one record at the gate and four
+  // fill the queue, so the next Send waits. The gate lets one write
+  // through; the writer takes the next record (three of four places used)
+  // and waits at the gate again. The waiting Send must return now, not
+  // once the queue has drained further.
+  MemoryStream inner;
+  inner.HoldOpen();
+  GatedStream stream(inner);
+  std::vector<Message> records;
+  for (int i = 0; i < 6; ++i) records.push_back(kind2(std::to_string(i), ""));
+  {
+    MessageConnection connection(stream, /*queueCapacity=*/4);
+    connection.Start();
+    EXPECT_FALSE(connection.Send(records[0]));
+    stream.WaitUntilWritesArrived(1);  // the writer holds records[0]
+    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(connection.Send(records[i]));
+    Event returned;
+    std::error_code sendError = platform::io::ErrShortWrite;
+    std::thread sender([&] {
+      sendError = connection.Send(records[5]);
+      returned.Set();
+    });
+    // Send waits on the full queue before a place frees.
+    while (connection.Outgoing().WaitingPutters() == 0)
+      std::this_thread::yield();
+    stream.PassOne();
+    stream.WaitUntilWritesArrived(2);  // the writer took records[1]
+    EXPECT_TRUE(returned.WaitUpTo(std::chrono::seconds(20)))
+        << "Send still waits with a place free";
+    stream.Open();  // lets everything through, so a waiting Send returns
+    sender.join();
+    EXPECT_FALSE(sendError);
+    inner.CloseInput();
+  }
+  std::string all;
+  for (const Message& m : records) all += frameOf(m);
+  EXPECT_EQ(inner.Written(), all);
+  EXPECT_EQ(reports(), std::vector<Report>{readError(ErrEndOfStream)});
+}
+
+TEST_F(Connection,
+       ShutdownEndsAWriteBlockedOnAFullPipeAndTheDestructorReturns) {
+  // The peer never reads: the writer worker's first write fills the pipe
+  // and waits for room that never comes. Shutting this end down must fail
+  // that write and the one queued behind it and end the reader, so the
+  // destructor returns whatever the peer does.
+  auto pair = platform::io::HandleStream::PipePair();
+  ASSERT_FALSE(pair.error) << pair.error.message();
+  const Message big = Message::Make<MessageKind10>(std::string(4 << 20, 'x'));
+  {
+    MessageConnection connection(*pair.first);
+    connection.Start();
+    EXPECT_FALSE(connection.Send(big));
+    EXPECT_FALSE(connection.Send(big));
+    char first[1];
+    ASSERT_FALSE(pair.second->Read(first).error) << "the write is under way";
+    pair.first->Shutdown();
+  }
+  // The reader's report and the writer's two come from two workers, in
+  // either order.
+  std::vector<Report> got = reports();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(std::count(got.begin(), got.end(), readError(ErrEndOfStream)), 1);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                          [](const Report& r) {
+                            return r.level == "error" &&
+                                   r.message.starts_with("writing a message: ");
+                          }),
+            2);
+}
 
 TEST_F(Connection,
        SendAfterTheEndReturnsEndOfStreamAndQueuedRecordsAreStillWritten) {

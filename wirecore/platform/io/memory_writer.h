@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,10 +17,20 @@ namespace wirecore::platform::io {
 class MemoryWriter final : public Writer {
  public:
   IoResult Write(std::string_view bytes) override {
-    std::lock_guard lock(mutex_);
-    if (failure_) return {std::min(failCount_, bytes.size()), failure_};
-    calls_.emplace_back(bytes);
+    {
+      std::lock_guard lock(mutex_);
+      if (failure_) return {std::min(failCount_, bytes.size()), failure_};
+      calls_.emplace_back(bytes);
+    }
+    changed_.notify_all();
     return {bytes.size(), {}};
+  }
+
+  // Blocks until at least `count` write calls have succeeded (since the
+  // last Clear()).
+  void WaitForCalls(std::size_t count) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return calls_.size() >= count; });
   }
 
   // From now on every write takes nothing (or `count` bytes) and reports
@@ -51,6 +62,7 @@ class MemoryWriter final : public Writer {
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::vector<std::string> calls_;  // guarded by mutex_
   std::error_code failure_;         // guarded by mutex_
   std::size_t failCount_ = 0;       // guarded by mutex_
