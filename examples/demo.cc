@@ -9,15 +9,14 @@
 // log file holds the JSON records of the file and combined loggers and the
 // plain lines of the default and plain line loggers.
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "examples/demo_handlers.h"
 #include "wirecore/logging/log.h"
 #include "wirecore/logging/setup.h"
 #include "wirecore/messaging/codec/message.h"
@@ -60,47 +59,8 @@ std::vector<Message> everyKind(const std::string& from) {
   };
 }
 
-// Counts arriving records, so the demo can wait for all of them.
-class Arrivals {
- public:
-  void Add() {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    arrived_.notify_all();
-  }
-  void WaitFor(int count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [&] { return count_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  int count_ = 0;  // guarded by mutex_
-};
-
-// Registers a handler for MessageKind2 and a default handler for the rest;
-// both print what arrived and log it at info level.
-void registerHandlers(MessageConnection& connection, const char* name,
-                      Arrivals& arrivals) {
-  connection.Handle(Message::Make<MessageKind2>(),
-                    [name, &arrivals](Message message) {
-                      const auto two = message.As<MessageKind2>();
-                      std::printf("%s: MessageKind2 handler got {%s, %s}\n",
-                                  name, two->text1.c_str(), two->text2.c_str());
-                      arrivals.Add();
-                    });
-  connection.SetDefaultHandler([name, &arrivals](Message message) {
-    std::string_view kind = message.Type()->Name();
-    kind.remove_prefix(kind.rfind(':') + 1);  // without the namespace
-    std::string json;
-    message.Type()->Encode(message.Record().get(), json);
-    std::printf("%s: got %.*s %s\n", name, static_cast<int>(kind.size()),
-                kind.data(), json.c_str());
-    LogInfo(TargetFile).Str("at", name).Str("kind", kind).Msg("arrived");
-    arrivals.Add();
-  });
-}
+// Prints one line of a handler on standard output.
+void printLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 }  // namespace
 
@@ -132,11 +92,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   {
-    Arrivals leftArrivals, rightArrivals;
+    wirecore_demo::Arrivals leftArrivals, rightArrivals;
     MessageConnection left(*pair.first);
     MessageConnection right(*pair.second);
-    registerHandlers(left, "left", leftArrivals);
-    registerHandlers(right, "right", rightArrivals);
+    wirecore_demo::RegisterHandlers(left, "left", leftArrivals, printLine);
+    wirecore_demo::RegisterHandlers(right, "right", rightArrivals, printLine);
     left.Start();
     right.Start();
 
