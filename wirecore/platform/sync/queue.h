@@ -21,10 +21,11 @@
 //
 // Items come out in the order in which the queue took them; the items of one
 // putting thread therefore come out in the order of its puts. A put that
-// waits for room returns as soon as a place is free: every take that finds
-// putters waiting wakes one of them. Threads that wait for room are served
-// in no particular order, and a put that finds room takes it even while
-// others still wait (the woken putter then waits on for the next place).
+// waits for room returns as soon as a place is free: a take that frees a
+// place while putters wait wakes one of them (unless one already woken has
+// not yet run: it takes that place as well). Threads that wait for room are
+// served in no particular order, and a put that finds room takes it even
+// while others still wait (a woken putter then waits on for the next place).
 //
 // Concurrency: safe for concurrent use, with one taker at a time (Take,
 // TryTake and TakeOrClosed must not overlap each other). All state is guarded
@@ -102,7 +103,8 @@ class Queue {
       if (closed.IsClosed()) {
         // We may have been handed the wake-up meant for a thread waiting for
         // room; pass it on rather than strand that thread.
-        const bool passOn = size_ < capacity_ && putWaiters_ > 0;
+        const bool passOn = size_ < capacity_ && putWaiters_ > wakesPending_;
+        if (passOn) ++wakesPending_;
         lock.unlock();  // before the watch is destroyed (lock order)
         if (passOn) notFull_.notify_one();
         return false;
@@ -152,8 +154,11 @@ class Queue {
   void waitForRoom(std::unique_lock<std::mutex>& lock, const Signal* closed) {
     if (size_ < capacity_) return;
     ++putWaiters_;
-    while (size_ == capacity_ && (closed == nullptr || !closed->IsClosed()))
+    while (size_ == capacity_ && (closed == nullptr || !closed->IsClosed())) {
       notFull_.wait(lock);
+      // However it was woken, this putter has taken up one wake-up.
+      if (wakesPending_ > 0) --wakesPending_;
+    }
     --putWaiters_;
   }
 
@@ -186,7 +191,12 @@ class Queue {
     // wake-up back (to batch a steady producer's puts) would keep a sender
     // waiting while the queue has room, and two peers that answer each
     // other from their handlers can need that one place to make progress.
-    const bool wake = putWaiters_ > 0;
+    // A putter already woken and not yet running fills this place too (it
+    // puts again without waiting while there is room), so a wake-up is
+    // sent only while more putters wait than wake-ups are on their way:
+    // a taker that runs ahead of a woken putter does not wake it again.
+    const bool wake = putWaiters_ > wakesPending_;
+    if (wake) ++wakesPending_;
     lock.unlock();
     if (wake) notFull_.notify_one();
     return item;
@@ -200,6 +210,8 @@ class Queue {
   std::size_t head_ = 0;        // guarded by mutex_; the oldest item's slot
   std::size_t size_ = 0;        // guarded by mutex_
   std::size_t putWaiters_ = 0;  // guarded by mutex_
+  // Guarded by mutex_: wake-ups sent to putters that have not run since.
+  std::size_t wakesPending_ = 0;
   bool takerWaiting_ = false;   // guarded by mutex_
 };
 
