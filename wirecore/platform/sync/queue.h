@@ -22,10 +22,10 @@
 // Items come out in the order in which the queue took them; the items of one
 // putting thread therefore come out in the order of its puts. A put that
 // waits for room returns as soon as a place is free: a take that frees a
-// place while putters wait wakes one of them (unless one already woken has
-// not yet run: it takes that place as well). Threads that wait for room are
-// served in no particular order, and a put that finds room takes it even
-// while others still wait (a woken putter then waits on for the next place).
+// place while putters wait wakes one of them, unless every waiting putter
+// already has a wake-up on its way. Threads that wait for room are served
+// in no particular order, and a put that finds room takes it even while
+// others still wait (a woken putter then waits on for the next place).
 //
 // Concurrency: safe for concurrent use, with one taker at a time (Take,
 // TryTake and TakeOrClosed must not overlap each other). All state is guarded
@@ -191,10 +191,11 @@ class Queue {
     // wake-up back (to batch a steady producer's puts) would keep a sender
     // waiting while the queue has room, and two peers that answer each
     // other from their handlers can need that one place to make progress.
-    // A putter already woken and not yet running fills this place too (it
-    // puts again without waiting while there is room), so a wake-up is
-    // sent only while more putters wait than wake-ups are on their way:
-    // a taker that runs ahead of a woken putter does not wake it again.
+    // A wake-up is sent only while more putters wait than wake-ups are on
+    // their way: a taker that runs ahead of a woken putter does not wake it
+    // again (a system call each time), and the woken putter, once it runs,
+    // finds every place freed meanwhile (a steady producer fills them all
+    // before it waits again).
     const bool wake = putWaiters_ > wakesPending_;
     if (wake) ++wakesPending_;
     lock.unlock();
