@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "wirecore/platform/console/console.h"
-#include "wirecore/platform/io/internal/console_windows.h"
+#include "wirecore/platform/io/internal/windows_console.h"
 
 namespace wirecore::platform::console {
 

@@ -5,8 +5,8 @@
 
 #include "wirecore/platform/io/file_writer.h"
 #include "wirecore/platform/io/internal/chunk.h"
-#include "wirecore/platform/io/internal/console_windows.h"
 #include "wirecore/platform/io/internal/utf16.h"
+#include "wirecore/platform/io/internal/windows_console.h"
 #include "wirecore/platform/io/io.h"
 
 namespace wirecore::platform::io {
@@ -88,10 +88,9 @@ std::error_code writeAllUnits(HANDLE console, std::u16string_view units) {
   std::size_t done = 0;
   while (done < units.size()) {
     DWORD written = 0;
-    if (!::WriteConsoleW(console,
-                         reinterpret_cast<const wchar_t*>(units.data() + done),
-                         static_cast<DWORD>(units.size() - done), &written,
-                         nullptr)) {
+    if (!::WriteConsoleW(
+            console, reinterpret_cast<const wchar_t*>(units.data() + done),
+            static_cast<DWORD>(units.size() - done), &written, nullptr)) {
       return LastOsError();
     }
     if (written == 0) return ErrShortWrite;

@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include "wirecore/platform/io/internal/utf16.h"
+
+#include <algorithm>
 
 namespace wirecore::platform::io::internal {
 namespace {

@@ -42,8 +42,7 @@ TEST(Utf16Chunker, ConvertsWellFormedText) {
       {"two bytes", "\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
       {"three bytes: the info and error labels", "\xE2\x84\xB9 \xE2\x9C\x97",
        u"\u2139 \u2717"},
-      {"four bytes become a surrogate pair", "\xF0\x9F\x98\x80",
-       u"\U0001F600"},
+      {"four bytes become a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"the lowest and highest of each length",
        std::string("\x00\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", 12) +
            "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
@@ -65,15 +64,16 @@ TEST(Utf16Chunker, ReplacesEachIllFormedSequenceWithOneReplacementCharacter) {
   };
   const Case cases[] = {
       {"a continuation byte with no lead", "a\x80z", u"a\uFFFDz"},
-      {"bytes that never occur", "\xC0\xC1\xF5\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"bytes that never occur", "\xC0\xC1\xF5\xFF",
+       u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"an overlong two-byte form", "\xC1\xBF", u"\uFFFD\uFFFD"},
       {"an overlong three-byte form", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
       {"an overlong four-byte form", "\xF0\x8F\xBF\xBF",
        u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"a surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"a three-byte character cut short: one for both bytes",
-       "\xE2\x84z", u"\uFFFDz"},
+      {"a three-byte character cut short: one for both bytes", "\xE2\x84z",
+       u"\uFFFDz"},
       {"a four-byte character cut short by a lead byte",
        "\xF0\x9F\x98\xE2\x84\xB9", u"\uFFFD\u2139"},
       {"a lead byte then a space", "\xC3 ", u"\uFFFD "},
@@ -125,12 +125,11 @@ TEST(Utf16Chunker, ReplacesAKeptStartThatTheNextWriteDoesNotContinue) {
   };
   const Case cases[] = {
       {"an ASCII line", "\xE2\x84", "line\n", u"\uFFFDline\n"},
-      {"a line that starts with a character", "\xF0\x9F\x98",
-       "\xE2\x9C\x97 x", u"\uFFFD\u2717 x"},
+      {"a line that starts with a character", "\xF0\x9F\x98", "\xE2\x9C\x97 x",
+       u"\uFFFD\u2717 x"},
       {"a continuation byte out of range for the lead", "\xE0", "\x80",
        u"\uFFFD\uFFFD"},
-      {"a continuation byte too many", "\xC3", "\xA9\xA9",
-       u"\u00E9\uFFFD"},
+      {"a continuation byte too many", "\xC3", "\xA9\xA9", u"\u00E9\uFFFD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -156,14 +155,16 @@ TEST(Utf16Chunker, CutsChunksAtCharacterBoundaries) {
        std::string(n - 1, 'a') + "\xF0\x9F\x98\x80z",
        std::u16string(n - 1, u'a') + u"\U0001F600z"},
       {"three-byte characters well past one chunk",
-       repeated("\xE2\x84\xB9", 2 * n + 5), std::u16string(2 * n + 5, u'\u2139')},
+       repeated("\xE2\x84\xB9", 2 * n + 5),
+       std::u16string(2 * n + 5, u'\u2139')},
       {"four-byte characters after one ASCII byte",
        "a" + repeated("\xF0\x9F\x98\x80", n),
-       u"a" + [&] {
-         std::u16string pairs;
-         for (std::size_t i = 0; i < n; ++i) pairs += u"\U0001F600";
-         return pairs;
-       }()},
+       u"a" +
+           [&] {
+             std::u16string pairs;
+             for (std::size_t i = 0; i < n; ++i) pairs += u"\U0001F600";
+             return pairs;
+           }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
