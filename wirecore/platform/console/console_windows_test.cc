@@ -31,6 +31,22 @@ TEST(ConsoleWrapper, PassesARedirectedLineThroughUnchanged) {
   EXPECT_EQ(written, line);
 }
 
+// A file or a pipe gets the very bytes written, invalid UTF-8 and a
+// character split between two writes among them.
+TEST(StandardWriters, PassRedirectedBytesThroughUnchanged) {
+  const std::string writes[] = {"caf\xC3\xA9 \xE2\x84", "\xB9 bad \xFF\xC0\n",
+                                "\xE2\x9C\x97 \xF0\x9F\x98\x80\n"};
+  std::string all;
+  ::testing::internal::CaptureStderr();
+  for (const std::string& text : writes) {
+    const io::IoResult result = io::StandardError().Write(text);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.count, text.size());
+    all += text;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), all);
+}
+
 // Standard error pointed at a screen buffer of its own, which the test reads
 // back cell by cell.
 class ConsoleScreen : public ::testing::Test {
