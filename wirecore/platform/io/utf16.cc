@@ -107,9 +107,9 @@ bool Utf16Chunker::Next(std::u16string_view& units) {
       return false;
     }
     appendUnits(units_, count, decoded.value);
-    // An ill-formed start is never longer than the carry, which was a
-    // valid start of a character: it takes none of this text's bytes.
-    done_ = decoded.length > held ? decoded.length - held : 0;
+    // The carry was a valid start, so even an ill-formed sequence takes all
+    // of it, and perhaps some of this text's bytes after it.
+    done_ = decoded.length - held;
   }
 
   while (done_ < size) {

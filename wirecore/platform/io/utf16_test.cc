@@ -130,6 +130,10 @@ TEST(Utf16Chunker, ReplacesAKeptStartThatTheNextWriteDoesNotContinue) {
       {"a continuation byte out of range for the lead", "\xE0", "\x80",
        u"\uFFFD\uFFFD"},
       {"a continuation byte too many", "\xC3", "\xA9\xA9", u"\u00E9\uFFFD"},
+      {"a four-byte character broken after its second byte", "\xF0",
+       "\x9F"
+       "A",
+       u"\uFFFDA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
