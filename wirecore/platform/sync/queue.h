@@ -31,17 +31,21 @@
 // TryTake and TakeOrClosed must not overlap each other). All state is guarded
 // by one mutex, so a put happens before the take that returns its item (the
 // item's contents written before the put are visible to the taker). The
-// waits block on condition variables and never spin; a put or a take only
+// waits block on condition variables; only a put that finds the queue full
+// first yields the processor a few times (at most kLooksBeforeSleeping),
+// looking for room without the lock, before it blocks. A put or a take only
 // notifies when a thread is actually waiting. Destroy the queue only after
 // every call has returned.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "wirecore/platform/sync/signal.h"
@@ -153,6 +157,19 @@ class Queue {
   // return once it is closed; the caller then holds a Watch on it.
   void waitForRoom(std::unique_lock<std::mutex>& lock, const Signal* closed) {
     if (size_ < capacity_) return;
+    // A taker at work frees a place within microseconds: a putter that
+    // looks again a few times before it sleeps takes that place itself and
+    // spares the taker the system call of a wake-up (a steady producer
+    // faster than the taker would otherwise cost the taker one for every
+    // few items). The look needs no lock; the lock then decides.
+    lock.unlock();
+    for (int look = 0; look < kLooksBeforeSleeping &&
+                       full_.load(std::memory_order_relaxed);
+         ++look) {
+      std::this_thread::yield();
+    }
+    lock.lock();
+    if (size_ < capacity_) return;
     ++putWaiters_;
     while (size_ == capacity_ && (closed == nullptr || !closed->IsClosed())) {
       notFull_.wait(lock);
@@ -176,7 +193,7 @@ class Queue {
     std::size_t tail = head_ + size_;
     if (tail >= capacity_) tail -= capacity_;
     slots_[tail] = std::move(item);
-    ++size_;
+    if (++size_ == capacity_) full_.store(true, std::memory_order_relaxed);
     const bool wake = takerWaiting_;
     lock.unlock();
     if (wake) notEmpty_.notify_one();
@@ -186,7 +203,7 @@ class Queue {
     T item = std::move(slots_[head_]);
     slots_[head_] = T();  // drop what a moved-from item may still hold
     if (++head_ == capacity_) head_ = 0;
-    --size_;
+    if (size_-- == capacity_) full_.store(false, std::memory_order_relaxed);
     // The place just freed goes to a waiting putter at once: holding the
     // wake-up back (to batch a steady producer's puts) would keep a sender
     // waiting while the queue has room, and two peers that answer each
@@ -214,6 +231,10 @@ class Queue {
   // Guarded by mutex_: wake-ups sent to putters that have not run since.
   std::size_t wakesPending_ = 0;
   bool takerWaiting_ = false;   // guarded by mutex_
+  // Whether size_ == capacity_: written under mutex_, read without it by
+  // a putter that looks for room before it sleeps (a hint only).
+  std::atomic<bool> full_{false};
+  static constexpr int kLooksBeforeSleeping = 32;
 };
 
 }  // namespace wirecore::platform::sync
