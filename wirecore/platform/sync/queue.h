@@ -163,8 +163,8 @@ class Queue {
     // faster than the taker would otherwise cost the taker one for every
     // few items). The look needs no lock; the lock then decides.
     lock.unlock();
-    for (int look = 0; look < kLooksBeforeSleeping &&
-                       full_.load(std::memory_order_relaxed);
+    for (int look = 0;
+         look < kLooksBeforeSleeping && full_.load(std::memory_order_relaxed);
          ++look) {
       std::this_thread::yield();
     }
