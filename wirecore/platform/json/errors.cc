@@ -16,6 +16,8 @@ class JsonCategoryImpl final : public std::error_category {
         return "value does not match the field's type";
       case JsonError::kOutOfRange:
         return "number out of range for the field";
+      case JsonError::kRecordTooLarge:
+        return "decoded record would exceed its memory budget";
     }
     return "unknown json error";
   }
