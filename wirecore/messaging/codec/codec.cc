@@ -62,8 +62,10 @@ MessageCodec::MessageCodec(TypeTable typesById, IdTable idsByType,
       idsByType_(std::move(idsByType)),
       maxPayloadSize_(maxPayloadSize) {}
 
+// The whole call is one try block: a failed allocation anywhere on the way
+// to the stream (the thread's buffer included) is the call's error.
 std::error_code MessageCodec::WriteMessage(platform::io::Writer& stream,
-                                           const Message& message) const {
+                                           const Message& message) const try {
   FrameBuffer& threadBuffer = platform::sync::PerThread<FrameBuffer>::Get();
   std::string ownBuffer;
   const bool useThreadBuffer = !threadBuffer.inUse;
@@ -76,6 +78,8 @@ std::error_code MessageCodec::WriteMessage(platform::io::Writer& stream,
     if (frame.capacity() > kKeptFrameCapacity) std::string().swap(frame);
   }
   return written.error;
+} catch (const std::bad_alloc&) {
+  return std::make_error_code(std::errc::not_enough_memory);
 }
 
 ReadResult MessageCodec::ReadMessage(platform::io::Reader& stream) const {
