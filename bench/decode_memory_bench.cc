@@ -89,8 +89,8 @@ std::string payloadOf(int shape) {
   const std::string deepEnd(wirecore::platform::json::kMaxDepth - 3, ']');
   switch (shape) {
     case 0:  // millions of empty triples
-      return fillToTheLimit(
-          R"({"triples":[)", [](std::size_t) { return "{}"; }, "]}");
+      return fillToTheLimit(R"({"triples":[)", [](std::size_t) { return "{}"; },
+                            "]}");
     case 1:  // millions of tags of one-byte texts
       return fillToTheLimit(
           R"({"tags":{)",
@@ -101,21 +101,20 @@ std::string payloadOf(int shape) {
           [&](std::size_t) { return R"({"junk":)" + deep + deepEnd + "}"; },
           "]}");
     case 3:  // ordinary: tags of 8-byte texts
-      return fillToTheLimit(
-          R"({"tags":{)",
-          [](std::size_t i) {
-            return "\"" + text8(i) + "\":\"" + text8(i) + "\"";
-          },
-          "}}");
+      return fillToTheLimit(R"({"tags":{)",
+                            [](std::size_t i) {
+                              return "\"" + text8(i) + "\":\"" + text8(i) +
+                                     "\"";
+                            },
+                            "}}");
     default:  // ordinary: triples of 8-byte texts
-      return fillToTheLimit(
-          R"({"triples":[)",
-          [](std::size_t i) {
-            const std::string t = text8(i);
-            return R"({"text1":")" + t + R"(","text2":")" + t +
-                   R"(","text3":")" + t + R"("})";
-          },
-          "]}");
+      return fillToTheLimit(R"({"triples":[)",
+                            [](std::size_t i) {
+                              const std::string t = text8(i);
+                              return R"({"text1":")" + t + R"(","text2":")" +
+                                     t + R"(","text3":")" + t + R"("})";
+                            },
+                            "]}");
   }
 }
 
@@ -140,7 +139,8 @@ void reportPeak(benchmark::State& state, std::int64_t before) {
 
 void BM_ReadFrame(benchmark::State& state) {
   wirecore::messaging::InitSharedCodec();
-  const std::string frame = frameOf(payloadOf(static_cast<int>(state.range(0))));
+  const std::string frame =
+      frameOf(payloadOf(static_cast<int>(state.range(0))));
   std::int64_t before = -1;
   for (auto _ : state) {
     state.PauseTiming();

@@ -17,8 +17,8 @@
 // while a frame is read, decoded or encoded is that call's error,
 // std::errc::not_enough_memory, never an exception: nothing is then
 // written, and a read has taken the whole frame, or only its 9-byte header
-// when the payload buffer itself cannot be made. ErrEndOfStream from a read means
-// that the stream ended cleanly before a frame began; a stream that ends
+// when the payload buffer itself cannot be made. ErrEndOfStream from a read
+// means that the stream ended cleanly before a frame began; a stream that ends
 // anywhere after a frame's first byte reports ErrUnexpectedEndOfStream,
 // since a frame was lost.
 //

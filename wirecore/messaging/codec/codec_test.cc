@@ -429,9 +429,9 @@ TEST(MessageCodec, RefusesAPayloadWhoseRecordOutgrowsItsBudget) {
     const Bag& bag = *r.message.As<Bag>();
     EXPECT_LE(bag.points.capacity() * sizeof(Point),
               RecordBudget(payload.size()));
-    EXPECT_LE(bag.tags.size() * (sizeof(std::pair<const std::string,
-                                                  std::string>)),
-              RecordBudget(payload.size()));
+    EXPECT_LE(
+        bag.tags.size() * (sizeof(std::pair<const std::string, std::string>)),
+        RecordBudget(payload.size()));
 
     auto into = std::make_shared<Bag>();
     MemoryStream again(frameOf('b', payload));
@@ -450,8 +450,8 @@ TEST(MessageCodec, RefusesAPayloadWhoseRecordOutgrowsItsBudget) {
 
 TEST(MessageCodec, LeavesADestinationUntouchedByAPayloadThatIsNotJson) {
   const MessageCodec codec = makeCodec();
-  for (const char* payload :
-       {R"({"name":"a","x":)", R"({"name":"a"} {})", R"({"name":"a","x":"1",)"}) {
+  for (const char* payload : {R"({"name":"a","x":)", R"({"name":"a"} {})",
+                              R"({"name":"a","x":"1",)"}) {
     SCOPED_TRACE(payload);
     MemoryStream in(frameOf('p', payload));
     auto point = std::make_shared<Point>(Point{"kept", 7, 8});

@@ -304,20 +304,20 @@ TEST(MessageKinds, ReadRecordsOfOrdinaryShapeUpToTheLimit) {
     std::string t = std::to_string(10000000 + i);
     return t;
   };
-  const std::string tags = fillToTheLimit(
-      R"({"text1":"12345678","triples":[],"tags":{)",
-      [&](std::size_t i) {
-        return "\"" + text8(i) + "\":\"" + text8(i) + "\"";
-      },
-      "}}");
-  const std::string triples = fillToTheLimit(
-      R"({"text1":"12345678","tags":{},"triples":[)",
-      [&](std::size_t i) {
-        const std::string t = text8(i);
-        return R"({"text1":")" + t + R"(","text2":")" + t + R"(","text3":")" +
-               t + R"("})";
-      },
-      "]}");
+  const std::string tags =
+      fillToTheLimit(R"({"text1":"12345678","triples":[],"tags":{)",
+                     [&](std::size_t i) {
+                       return "\"" + text8(i) + "\":\"" + text8(i) + "\"";
+                     },
+                     "}}");
+  const std::string triples =
+      fillToTheLimit(R"({"text1":"12345678","tags":{},"triples":[)",
+                     [&](std::size_t i) {
+                       const std::string t = text8(i);
+                       return R"({"text1":")" + t + R"(","text2":")" + t +
+                              R"(","text3":")" + t + R"("})";
+                     },
+                     "]}");
   for (const std::string* payload : {&tags, &triples}) {
     SCOPED_TRACE(payload->substr(0, 40));
     MemoryStream in(kind7Frame(*payload));

@@ -133,9 +133,7 @@ class Handler {
   };
 
   // After the value's first error nothing more is filled.
-  bool skipping() const noexcept {
-    return skipped_ != 0 || context_.error;
-  }
+  bool skipping() const noexcept { return skipped_ != 0 || context_.error; }
 
   // Where the value that begins now goes: the next element of the array
   // being filled, or the slot named by the last key (the root at first).

@@ -2,8 +2,11 @@
 //
 // The text must be one JSON document of standard JSON, valid UTF-8, nesting
 // at most kMaxDepth deep; when it is not, the parser's error is returned
-// unchanged, whatever else was wrong with it. The parser hands each token
-// straight to the value it fills: there is no intermediate document.
+// unchanged, whatever else was wrong with it, and the value holds nothing of
+// the text: Decode() checks the whole text before it fills anything, and
+// DecodeNew(), for a new value, fills it in the same pass and makes it new
+// again. The parser hands each token straight to the value it fills: there
+// is no intermediate document.
 //   - A described struct (BOOST_DESCRIBE_STRUCT) takes a JSON object. Its
 //     members are taken in document order; a member fills the field of the
 //     same name, and a member that names no field is skipped, whatever it
@@ -78,7 +81,8 @@ namespace wirecore::platform::json {
 inline constexpr std::size_t kMaxDepth = 32;
 
 // A budget that bounds nothing.
-inline constexpr std::size_t kNoBudget = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t kNoBudget =
+    std::numeric_limits<std::size_t>::max();
 
 // What the budget charges for each heap block beyond its own bytes (the
 // allocator's header and rounding), for a map node beyond its value (the
@@ -181,7 +185,9 @@ requires requires(T& s) {
 struct IsSequence<T> : std::true_type {};
 
 template <class T>
-concept HasCapacity = requires(const T& s) { s.capacity(); };
+concept HasCapacity = requires(const T& s) {
+  s.capacity();
+};
 
 // The heap bytes that the characters of `s` take, as the budget counts them.
 inline std::size_t heapBytes(const std::string& s) noexcept {
@@ -194,8 +200,8 @@ inline std::size_t heapBytes(const std::string& s) noexcept {
 // characters, from capacity `capacity`, whatever the string's growth rule.
 inline std::size_t heapBytesAtMost(std::size_t size,
                                    std::size_t capacity) noexcept {
-  const std::size_t grown = size > capacity ? std::max(size, 2 * capacity)
-                                            : capacity;
+  const std::size_t grown =
+      size > capacity ? std::max(size, 2 * capacity) : capacity;
   return grown + 1 + kHeapBlockOverhead;
 }
 
@@ -444,14 +450,13 @@ struct Decoder {
   }
 
   static constexpr bool kSupported =
-      std::is_same_v<T, bool> || kIsInteger<T> ||
-      std::is_floating_point_v<T> || kIsText<T> || kIsWrapper<T> ||
-      MapLike<T> || IsSequence<T>::value || Described<T>;
+      std::is_same_v<T, bool> || kIsInteger<T> || std::is_floating_point_v<T> ||
+      kIsText<T> || kIsWrapper<T> || MapLike<T> || IsSequence<T>::value ||
+      Described<T>;
   static_assert(kSupported, "no JSON decoding for this type");
 
-  static constexpr Ops kOps = {&object, &array,  &member, &element,
-                               &text,   &int64,  &uint64, &real,
-                               &boolean, &null};
+  static constexpr Ops kOps = {&object, &array,  &member, &element, &text,
+                               &int64,  &uint64, &real,   &boolean, &null};
 };
 
 template <class T>
@@ -474,8 +479,7 @@ std::error_code Decode(std::string_view json, T& value, std::size_t budget) {
 // the text. Otherwise as Decode().
 // REQUIRES: `value` equals T(): that is what it is set back to.
 template <class T>
-std::error_code DecodeNew(std::string_view json, T& value,
-                          std::size_t budget) {
+std::error_code DecodeNew(std::string_view json, T& value, std::size_t budget) {
   const internal::Outcome outcome =
       internal::decodeInto(json, internal::slotOf(value), budget);
   if (!outcome.wellFormed) value = T();

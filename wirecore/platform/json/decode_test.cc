@@ -152,8 +152,7 @@ TEST(JsonDecode, MatchesNamesAndKeysThatArriveInPieces) {
   // An escape makes the parser hand a key or a string over in pieces.
   Record r;
   ASSERT_FALSE(Decode(
-      R"({"na\u006de":"a\tb","t\u0061gs":{"k\u0065y":"v","plain":"w\n"}})",
-      r));
+      R"({"na\u006de":"a\tb","t\u0061gs":{"k\u0065y":"v","plain":"w\n"}})", r));
   EXPECT_EQ(r.name, "a\tb");
   EXPECT_EQ(r.tags, (std::map<std::string, std::string>{{"key", "v"},
                                                         {"plain", "w\n"}}));
@@ -163,8 +162,9 @@ TEST(JsonDecode, MatchesNamesAndKeysThatArriveInPieces) {
   ASSERT_FALSE(Decode(R"({"tags":{")" + longKey + R"(\n":")" + longText +
                           R"(\n"},"name\u0000":"skipped"})",
                       big));
-  EXPECT_EQ(big.tags, (std::map<std::string, std::string>{
-                          {longKey + "\n", longText + "\n"}}));
+  EXPECT_EQ(
+      big.tags,
+      (std::map<std::string, std::string>{{longKey + "\n", longText + "\n"}}));
   EXPECT_EQ(big.name, "");
 }
 
@@ -178,11 +178,10 @@ TEST(JsonDecode, SkipsUnknownMembersWithoutLimitOrCost) {
   for (int i = 0; i < 10000; ++i) wide += R"({"x":[1,"y",null]},)";
   wide += "0]";
   Record r;
-  const std::error_code error =
-      Decode(R"({"junk":)" + deep + R"(,"more":)" + wide +
-                 R"(,"pairs":[{"left":"l","deep":)" + deep +
-                 R"(}],"name":"n"})",
-             r, sizeof(Pair));
+  const std::error_code error = Decode(
+      R"({"junk":)" + deep + R"(,"more":)" + wide +
+          R"(,"pairs":[{"left":"l","deep":)" + deep + R"(}],"name":"n"})",
+      r, sizeof(Pair));
   ASSERT_FALSE(error) << "one list element is all the record holds beyond "
                          "itself: "
                       << error.message();
@@ -206,8 +205,9 @@ TEST(JsonDecode, RefusesAValueThatOutgrowsItsBudget) {
   const Case cases[] = {
       {"a list of empty objects", manyPairs, 100 * sizeof(Pair)},
       {"a map of one-byte texts", manyTags, 100 * 100},
-      {"a long text", R"({"name":"first","pairs":[{"left":")" +
-                          std::string(1000, 'x') + R"("}],"big":7})",
+      {"a long text",
+       R"({"name":"first","pairs":[{"left":")" + std::string(1000, 'x') +
+           R"("}],"big":7})",
        500},
   };
   for (const Case& c : cases) {

@@ -132,8 +132,7 @@ const RecordType& RecordType::Of() noexcept {
   static_assert(std::is_same_v<T, std::remove_cvref_t<T>>,
                 "name the record type itself");
   static constexpr RecordType type(internal::typeName<T>(), &createOf<T>,
-                                   &encodeOf<T>, &decodeOf<T>,
-                                   &decodeNewOf<T>);
+                                   &encodeOf<T>, &decodeOf<T>, &decodeNewOf<T>);
   return type;
 }
 
