@@ -16,6 +16,8 @@ function(wirecore_component name)
   target_include_directories(wirecore_${name} PUBLIC
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>" "$<INSTALL_INTERFACE:include>")
   target_link_libraries(wirecore_${name} PUBLIC ${ARG_DEPS})
+  # The public headers need C++20, so every user of the target gets it too.
+  target_compile_features(wirecore_${name} PUBLIC cxx_std_20)
   wirecore_warnings(wirecore_${name})
 endfunction()
 
