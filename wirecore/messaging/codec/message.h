@@ -4,9 +4,8 @@
 //
 //   Message m = Message::Make<MessageKind2>("a", "b");
 //   Message n = std::make_shared<MessageKind2>();   // the same, from a pointer
-//   if (auto two = m.As<MessageKind2>()) ...        // null unless exactly that
-//   kind Message none;                                   // absent: !none,
-//   Type() == nullptr
+//   if (auto two = m.As<MessageKind2>()) ...        // null unless exactly that kind
+//   Message none;                                   // absent: !none, Type() == nullptr
 //
 // The identity is that of the record's own type (MessageKind2), never that
 // of the pointer. A Message made from an empty pointer is absent.
