@@ -38,8 +38,11 @@ TEST(AppendDigits, PadsToTheWidthAfterTheSign) {
 }
 
 TEST(HexDigits, AreLowerCaseAtTheirValues) {
-  EXPECT_EQ(std::string(kHexDigits), "0123456789abcdef");
-  EXPECT_EQ(sizeof kHexDigits, 17u);
+  ASSERT_EQ(sizeof kHexDigits, 17u);  // sixteen digits and the terminator
+  for (int value = 0; value < 16; ++value) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(kHexDigits[value], value < 10 ? '0' + value : 'a' + value - 10);
+  }
 }
 
 }  // namespace
