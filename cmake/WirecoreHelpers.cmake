@@ -64,6 +64,23 @@ function(wirecore_discover_tests component)
   endif()
 endfunction()
 
+# wirecore_own_test_program(COMPONENT NAME <sources...>)
+# A test program of its own, for a test that needs a process in which no
+# other test has run (one that sees process-wide state before its first
+# use). Registered with CTest like the component's tests.
+function(wirecore_own_test_program component name)
+  if(WIRECORE_BUILD_TESTS)
+    set(target wirecore_${name})
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE wirecore_${component} GTest::gtest_main)
+    wirecore_warnings(${target})
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
 # wirecore_list_program(<list> <target>)
 # Notes a program on one of the lists that scripts/test runs: "benchmarks"
 # (each smoke-run briefly) or "fuzzers" (each fuzzed for a while).
