@@ -16,6 +16,8 @@ class JsonCategoryImpl final : public std::error_category {
         return "value does not match the field's type";
       case JsonError::kOutOfRange:
         return "number out of range for the field";
+      case JsonError::kTooDeep:
+        return "value nested too deep";
     }
     return "unknown json error";
   }

@@ -167,7 +167,7 @@ TEST_F(ConsoleWriterTest, AbbreviatesAndColoursTheLevel) {
       {R"("128")", "128"},
       {R"("")", "???"},
       {nullptr, "???"},
-      {"null", "???"},
+      {"null", "NUL"},  // a value, though not a text: not an absent level
       {"1", "1"},  // a number is no level text
       {"true", "TRU"},
       {R"(["info"])", R"(["I)"},
