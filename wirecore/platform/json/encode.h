@@ -113,8 +113,7 @@ std::error_code encodeSequence(std::string& out, const Sequence& items,
 }
 
 template <class Map>
-std::error_code encodeMap(std::string& out, const Map& map,
-                          std::size_t depth) {
+std::error_code encodeMap(std::string& out, const Map& map, std::size_t depth) {
   out.push_back('{');
   bool first = true;
   for (const auto& [key, item] : map) {

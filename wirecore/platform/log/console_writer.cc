@@ -356,12 +356,13 @@ void defaultTimestamp(std::string& out, const FieldValue& value,
   if (value.IsString()) {
     const std::string_view text = value.Scalar();
     const std::optional<CivilTime> civil = ParseCivil(text, TimeFieldFormat());
-    const std::int32_t offset =
-        !civil                 ? 0
-        : options.timeLocation ? options.timeLocation->offsetSeconds
-                               : LocalOffsetOfCivil(*civil);
-    const std::optional<std::chrono::system_clock::time_point> instant =
-        civil ? InstantFromCivil(*civil, offset) : std::nullopt;
+    std::int32_t offset = 0;
+    std::optional<std::chrono::system_clock::time_point> instant;
+    if (civil) {
+      offset = options.timeLocation ? options.timeLocation->offsetSeconds
+                                    : LocalOffsetOfCivil(*civil);
+      instant = InstantFromCivil(*civil, offset);
+    }
     // A text that does not read back, or names a time the clock cannot
     // hold, is shown as written.
     if (!instant) {

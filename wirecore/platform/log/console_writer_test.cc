@@ -171,7 +171,7 @@ TEST_F(ConsoleWriterTest, AbbreviatesAndColoursTheLevel) {
       {R"("")", "???"},
       {nullptr, "???"},
       {"null", "NUL"},  // a value, though not a text: not an absent level
-      {"1", "1"},  // a number is no level text
+      {"1", "1"},       // a number is no level text
       {"true", "TRU"},
       {R"(["info"])", R"(["I)"},
   };
@@ -273,7 +273,8 @@ TEST_F(ConsoleWriterTest, ShowsTimesBeyondTheClockAsWritten) {
               c.want + " ???\n");
     // In the machine's zone, which may move the limits by its offset.
     io::MemoryWriter out;
-    ConsoleWriter(out, optionsOf(true, "%H:%M:%S")).Write(recordWith("time", c.time));
+    ConsoleWriter(out, optionsOf(true, "%H:%M:%S"))
+        .Write(recordWith("time", c.time));
     ASSERT_EQ(out.Calls().size(), 1u);
   }
 }
@@ -444,11 +445,11 @@ TEST_F(ConsoleWriterTest, RefusesRecordsDeeperThanTheCoderWrites) {
   }
   // At the limit, the record itself included, it is shown.
   const std::size_t inner = internal::kMaxRecordDepth - 1;
-  EXPECT_EQ(lineOf(R"({"a":)" + std::string(inner, '[') +
-                       std::string(inner, ']') + "}",
-                   optionsOf(true)),
-            "??? a=" + std::string(inner, '[') + std::string(inner, ']') +
-                "\n");
+  EXPECT_EQ(
+      lineOf(
+          R"({"a":)" + std::string(inner, '[') + std::string(inner, ']') + "}",
+          optionsOf(true)),
+      "??? a=" + std::string(inner, '[') + std::string(inner, ']') + "\n");
 }
 
 TEST_F(ConsoleWriterTest, DropsEveryColourWhenTheColourOffVariableIsSet) {
