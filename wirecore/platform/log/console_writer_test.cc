@@ -256,7 +256,7 @@ TEST_F(ConsoleWriterTest, ShowsTimesBeyondTheClockAsWritten) {
       {R"("999999999999999999-12-29 10:00:00")",
        "999999999999999999-12-29 10:00:00"},
       {R"("-99999999999999999-12-29 10:00:00")",
-       "-99999999999999999-12-29 10:00:00"},  // no year: the layout's %Y
+       "-99999999999999999-12-29 10:00:00"},  // %Y takes no sign
       {R"("9999999999999999999999-12-29 10:00:00")",
        "9999999999999999999999-12-29 10:00:00"},
       {"9223372036", "23:47:16"},  // seconds since 1970
@@ -428,6 +428,7 @@ TEST_F(ConsoleWriterTest, RefusesRecordsDeeperThanTheCoderWrites) {
   logger.Info().Any("chain", chain).Msg("deep");
   ASSERT_EQ(out.Calls().size(), 1u);
   EXPECT_THAT(out.Calls()[0], ::testing::StartsWith("INF deep chain=\""));
+  EXPECT_THAT(out.Calls()[0], ::testing::HasSubstr("value nested too deep"));
   for (std::shared_ptr<Link> link = chain; link != nullptr;)
     link = std::exchange(link->next, nullptr);
 

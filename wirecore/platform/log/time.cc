@@ -1,7 +1,6 @@
 #include "wirecore/platform/log/time.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace wirecore::platform::log {
 namespace {
@@ -47,8 +46,9 @@ constexpr std::int64_t kClockSeconds =
         std::chrono::system_clock::duration::max())
         .count();
 
-// Years that lie beyond the clock's range by far; SecondsFromCivil stays
-// exact within them.
+// How far from 1970 the clock's years reach, with a margin: a year
+// outside is beyond the clock, and within it SecondsFromCivil cannot
+// overflow.
 constexpr std::int64_t kClockYears = kClockSeconds / (365 * 86400) + 2;
 
 // Reads exactly `width` digits (at least `width` for the year) from `text`.

@@ -3,8 +3,8 @@
 // a key that occurs twice keeps its last value, and the bytes after the
 // first JSON value are ignored.
 //
-// Nesting: the record object and kMaxEncodeDepth levels of arrays and
-// objects inside it, as deep as a record's values can be (json/encode.h).
+// Nesting: the record object and json::kMaxEncodeDepth levels of arrays
+// and objects inside it, as deep as a record's values can be (json/encode.h).
 // Deeper input fails to decode. Decoding and AppendJson recurse once per
 // level, about 170 bytes of stack each, so a record at the limit takes
 // some 170 KiB of the writing thread's stack.
