@@ -30,6 +30,22 @@ void appendDigits(std::string& out, std::int64_t value, int width) {
   while (count > 0) out.push_back(digits[--count]);
 }
 
+// Reads exactly `width` digits (at least `width` for the year) from `text`.
+bool readDigits(std::string_view& text, int width, bool more,
+                std::int64_t& value) {
+  std::size_t n = 0;
+  value = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
+         (more || n < static_cast<std::size_t>(width))) {
+    if (n == 18) return false;  // a 19th digit might not fit
+    value = value * 10 + (text[n] - '0');
+    ++n;
+  }
+  if (n < static_cast<std::size_t>(width)) return false;
+  text.remove_prefix(n);
+  return true;
+}
+
 bool isLeapYear(std::int64_t y) {
   return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
@@ -50,22 +66,6 @@ constexpr std::int64_t kClockSeconds =
 // outside is beyond the clock, and within it SecondsFromCivil cannot
 // overflow.
 constexpr std::int64_t kClockYears = kClockSeconds / (365 * 86400) + 2;
-
-// Reads exactly `width` digits (at least `width` for the year) from `text`.
-bool readDigits(std::string_view& text, int width, bool more,
-                std::int64_t& value) {
-  std::size_t n = 0;
-  value = 0;
-  while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
-         (more || n < static_cast<std::size_t>(width))) {
-    if (n == 18) return false;  // a 19th digit might not fit
-    value = value * 10 + (text[n] - '0');
-    ++n;
-  }
-  if (n < static_cast<std::size_t>(width)) return false;
-  text.remove_prefix(n);
-  return true;
-}
 
 }  // namespace
 
