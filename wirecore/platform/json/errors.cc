@@ -15,6 +15,8 @@ const char* messageOf(JsonError e) {
       return "number out of range for the field";
     case JsonError::kRecordTooLarge:
       return "decoded record would exceed its memory budget";
+    case JsonError::kTooDeep:
+      return "value nested too deep";
   }
   return "unknown json error";
 }
