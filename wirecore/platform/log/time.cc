@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "wirecore/platform/digits.h"
+
 namespace wirecore::platform::log {
 namespace {
 
@@ -15,21 +17,6 @@ std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-void appendDigits(std::string& out, std::int64_t value, int width) {
-  char digits[24];
-  int count = 0;
-  const bool negative = value < 0;
-  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value)
-                             : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (negative) out.push_back('-');
-  for (int pad = count; pad < width; ++pad) out.push_back('0');
-  while (count > 0) out.push_back(digits[--count]);
-}
-
 // Reads exactly `width` digits (at least `width` for the year) from `text`.
 bool readDigits(std::string_view& text, int width, bool more,
                 std::int64_t& value) {
@@ -37,14 +24,35 @@ bool readDigits(std::string_view& text, int width, bool more,
   value = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
          (more || n < static_cast<std::size_t>(width))) {
+    if (n == 18) return false;  // a 19th digit might not fit
     value = value * 10 + (text[n] - '0');
     ++n;
-    if (n > 18) return false;
   }
   if (n < static_cast<std::size_t>(width)) return false;
   text.remove_prefix(n);
   return true;
 }
+
+bool isLeapYear(std::int64_t y) {
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+int daysInMonth(std::int64_t y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// The seconds the system clock can hold on either side of 1970.
+constexpr std::int64_t kClockSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::duration::max())
+        .count();
+
+// How far from 1970 the clock's years reach, with a margin: a year
+// outside is beyond the clock, and within it SecondsFromCivil cannot
+// overflow.
+constexpr std::int64_t kClockYears = kClockSeconds / (365 * 86400) + 2;
 
 }  // namespace
 
@@ -91,29 +99,29 @@ void AppendTime(std::string& out, const ZonedTime& time,
     }
     switch (layout[++i]) {
       case 'Y':
-        appendDigits(out, c.year, 4);
+        AppendDigits(out, c.year, 4);
         break;
       case 'm':
-        appendDigits(out, c.month, 2);
+        AppendDigits(out, c.month, 2);
         break;
       case 'd':
-        appendDigits(out, c.day, 2);
+        AppendDigits(out, c.day, 2);
         break;
       case 'H':
-        appendDigits(out, c.hour, 2);
+        AppendDigits(out, c.hour, 2);
         break;
       case 'M':
-        appendDigits(out, c.minute, 2);
+        AppendDigits(out, c.minute, 2);
         break;
       case 'S':
-        appendDigits(out, c.second, 2);
+        AppendDigits(out, c.second, 2);
         break;
       case 'z': {
         const std::int32_t minutes = std::abs(time.offsetSeconds) / 60;
         out.push_back(time.offsetSeconds < 0 ? '-' : '+');
-        appendDigits(out, minutes / 60, 2);
+        AppendDigits(out, minutes / 60, 2);
         out.push_back(':');
-        appendDigits(out, minutes % 60, 2);
+        AppendDigits(out, minutes % 60, 2);
         break;
       }
       case '%':
@@ -169,9 +177,25 @@ std::optional<CivilTime> ParseCivil(std::string_view text,
     }
   }
   if (!text.empty()) return std::nullopt;
-  // A day that the month does not have is no date.
-  if (CivilFromSeconds(SecondsFromCivil(c)).day != c.day) return std::nullopt;
+  // A day that the month does not have is no date. (Checked on the
+  // calendar itself: the year may lie far beyond any count of seconds.)
+  if (c.day > daysInMonth(c.year, c.month)) return std::nullopt;
   return c;
+}
+
+std::optional<std::chrono::system_clock::time_point> InstantFromSeconds(
+    std::int64_t seconds) {
+  if (seconds > kClockSeconds || seconds < -kClockSeconds) return std::nullopt;
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(seconds)));
+}
+
+std::optional<std::chrono::system_clock::time_point> InstantFromCivil(
+    const CivilTime& civil, std::int32_t offsetSeconds) {
+  if (civil.year > 1970 + kClockYears || civil.year < 1970 - kClockYears)
+    return std::nullopt;
+  return InstantFromSeconds(SecondsFromCivil(civil) - offsetSeconds);
 }
 
 }  // namespace wirecore::platform::log
