@@ -203,10 +203,10 @@ void AppendShown(Buffer& out, std::string_view json) {
     append(out, json.data() + runStart, i - runStart);
     const char escape[6] = {'\\',
                             'u',
-                            kHex[code >> 12],
-                            kHex[(code >> 8) & 0xF],
-                            kHex[(code >> 4) & 0xF],
-                            kHex[code & 0xF]};
+                            kHexDigits[code >> 12],
+                            kHexDigits[(code >> 8) & 0xF],
+                            kHexDigits[(code >> 4) & 0xF],
+                            kHexDigits[code & 0xF]};
     append(out, escape, 6);
     i += code < 0x100 ? 2 : 3;
     runStart = i;
