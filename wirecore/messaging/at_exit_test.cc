@@ -52,8 +52,8 @@ std::string digest() { return messaging::ComputeDigest("wire", "core", 2026); }
 std::string frame(std::string_view when) {
   io::MemoryWriter out;
   const std::error_code error = messaging::SharedCodec().WriteMessage(
-      out, messaging::Message::Make<messaging::MessageKind2>("framed",
-                                                             std::string(when)));
+      out, messaging::Message::Make<messaging::MessageKind2>(
+               "framed", std::string(when)));
   return error ? std::string() : out.Contents();
 }
 
@@ -84,7 +84,8 @@ struct AtExit {
     const std::string framed = frame("exit");
     if (framed.empty()) failAtExit("the message was not framed");
     io::MemoryStream stream(framed);
-    const messaging::ReadResult read = messaging::SharedCodec().ReadMessage(stream);
+    const messaging::ReadResult read =
+        messaging::SharedCodec().ReadMessage(stream);
     const auto record = read.message.As<messaging::MessageKind2>();
     if (read.error || record == nullptr || record->text1 != "framed" ||
         record->text2 != "exit") {
@@ -137,7 +138,8 @@ int check(const char* path) {
   expect(!lines.empty(), "no records at all");
   for (const std::string_view when : {"main", "exit"}) {
     // The records of one run: a JSON member or a console line's field.
-    std::vector<std::string> of = linesWith(lines, "\"when\":\"" + std::string(when) + "\"");
+    std::vector<std::string> of =
+        linesWith(lines, "\"when\":\"" + std::string(when) + "\"");
     for (std::string& line : linesWith(lines, "when=" + std::string(when)))
       of.push_back(std::move(line));
     const std::string label = std::string(" (") + std::string(when) + ")";

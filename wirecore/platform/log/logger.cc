@@ -338,7 +338,9 @@ Logger Logger::WithHook(Hook hook) const {
   if (hookCount_ >= kMaxHooks) {
     // A logger's hooks are fixed when it is built: one too many is a fault of
     // the program, never of its input.
-    fmt::print(stderr, "wirecore: Logger::WithHook: a logger holds at most {} hooks\n", kMaxHooks);
+    fmt::print(stderr,
+               "wirecore: Logger::WithHook: a logger holds at most {} hooks\n",
+               kMaxHooks);
     std::abort();
   }
   Logger copy = *this;

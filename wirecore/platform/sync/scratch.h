@@ -2,7 +2,7 @@
 // which fills a buffer allocates nothing once the buffer has grown to the
 // size of that work.
 //
-//   ScratchLease<std::string> frame;  // this thread's buffer, or one of its own
+//   ScratchLease<std::string> frame;  // the thread's buffer, or its own
 //   frame->clear();
 //   ...build the bytes in *frame and write them...
 //
@@ -56,7 +56,7 @@ class ScratchLease {
   ScratchLease& operator=(const ScratchLease&) = delete;
   ~ScratchLease() {
     if (kept_ == nullptr) return;
-    if constexpr (requires(T& t) { t.Trim(); }) {
+    if constexpr (requires(T & t) { t.Trim(); }) {
       kept_->value.Trim();
     } else {
       TrimKept(kept_->value);

@@ -340,7 +340,7 @@ TEST(ScratchLease, KeepsAStringUpToTheLimit) {
   {
     const ScratchLease<std::string> text;
     text->clear();
-    text->shrink_to_fit();  // whatever an earlier use left
+    text->shrink_to_fit();              // whatever an earlier use left
     text->assign(kMaxKeptBuffer, 'a');  // at the limit: kept
     ASSERT_EQ(text->capacity(), kMaxKeptBuffer);
     kept = text->data();
@@ -349,7 +349,7 @@ TEST(ScratchLease, KeepsAStringUpToTheLimit) {
     const ScratchLease<std::string> text;
     EXPECT_EQ(text->data(), kept);
     EXPECT_EQ(text->size(), kMaxKeptBuffer);  // contents are the user's
-    text->assign(kMaxKeptBuffer * 2, 'b');  // beyond it: given back
+    text->assign(kMaxKeptBuffer * 2, 'b');    // beyond it: given back
   }
   const ScratchLease<std::string> text;
   EXPECT_TRUE(text->empty());
