@@ -255,9 +255,19 @@ TEST(PerThread, GivesEachThreadItsOwnObjectAndDestroysItAtExit) {
   EXPECT_EQ(mine->maker, std::this_thread::get_id());
 }
 
+}  // namespace
+
+// Has `fn` run on the calling thread after its per-thread objects were
+// destroyed, as other libraries' thread-exit code may: one definition per OS
+// (per_thread_posix_test.cc, per_thread_windows_test.cc).
+// REQUIRES: the thread has no per-thread object yet.
+void RunAfterThreadObjects(void (*fn)());
+
+namespace {
+
 struct NeverMadeBefore {};
 
-// What code that runs on a thread after its objects were destroyed found.
+// What code that ran on a thread once its objects were destroyed found.
 struct AfterTheObjects {
   bool ran = false;
   bool trackedAbsent = false;
@@ -267,35 +277,28 @@ struct AfterTheObjects {
 };
 AfterTheObjects afterTheObjects;
 
-// A thread_local made before the thread's first per-thread object, so its
-// destructor runs after those objects were destroyed: like any other
-// library's thread-exit code.
-struct LateAtExit {
-  LateAtExit() = default;
-  LateAtExit(const LateAtExit&) = delete;
-  LateAtExit& operator=(const LateAtExit&) = delete;
-  ~LateAtExit() {
-    AfterTheObjects& found = afterTheObjects;
-    found.trackedAbsent = PerThread<Tracked>::Get() == nullptr;
-    found.unusedTypeAbsent = PerThread<NeverMadeBefore>::Get() == nullptr;
-    {
-      const ScratchLease<Tracked> lease;  // one of its own, that works
-      lease->grown += "z";
-      found.aliveInLease = Tracked::alive.load();
-    }
-    const ScratchLease<std::string> text;
-    text->assign("written at exit");
-    found.leased = *text;
-    found.ran = true;
+void lookForTheObjects() {
+  AfterTheObjects& found = afterTheObjects;
+  found.trackedAbsent = PerThread<Tracked>::Get() == nullptr;
+  found.unusedTypeAbsent = PerThread<NeverMadeBefore>::Get() == nullptr;
+  {
+    const ScratchLease<Tracked> lease;  // one of its own, that works
+    lease->grown += "z";
+    found.aliveInLease = Tracked::alive.load();
   }
-};
+  const ScratchLease<std::string> text;
+  text->assign("written at exit");
+  found.leased = *text;
+  found.ran = true;
+}
 
-TEST(PerThread, GivesNothingOnceTheThreadsObjectsAreGone) {
+// Runs `body` on a thread of its own and checks what lookForTheObjects,
+// arranged by `arrange` before anything else on that thread, found.
+void expectNothingFoundAtExit(void (*arrange)()) {
   const int before = Tracked::alive.load();
   afterTheObjects = {};
-  std::thread thread([] {
-    thread_local LateAtExit late;
-    static_cast<void>(late);
+  std::thread thread([arrange] {
+    arrange();
     PerThread<Tracked>::Get()->grown += "y";
     const ScratchLease<std::string> text;
     text->assign("kept");
@@ -304,10 +307,28 @@ TEST(PerThread, GivesNothingOnceTheThreadsObjectsAreGone) {
   EXPECT_TRUE(afterTheObjects.ran);
   EXPECT_TRUE(afterTheObjects.trackedAbsent);
   EXPECT_TRUE(afterTheObjects.unusedTypeAbsent);
-  // Only the lease's own object was alive besides the other threads'.
+  // The lease's own object was the only one alive besides other threads'.
   EXPECT_EQ(afterTheObjects.aliveInLease, before + 1);
   EXPECT_EQ(afterTheObjects.leased, "written at exit");
   EXPECT_EQ(Tracked::alive.load(), before);
+}
+
+// A per-thread object kept first, so destroyed last: its destructor runs
+// while the thread's objects are being destroyed.
+struct KeptFirst {
+  KeptFirst() = default;
+  KeptFirst(const KeptFirst&) = delete;
+  KeptFirst& operator=(const KeptFirst&) = delete;
+  ~KeptFirst() { lookForTheObjects(); }
+};
+
+TEST(PerThread, GivesNothingWhileTheThreadsObjectsAreDestroyed) {
+  expectNothingFoundAtExit(
+      [] { ASSERT_NE(PerThread<KeptFirst>::Get(), nullptr); });
+}
+
+TEST(PerThread, GivesNothingOnceTheThreadsObjectsAreGone) {
+  expectNothingFoundAtExit([] { RunAfterThreadObjects(&lookForTheObjects); });
 }
 
 // Counts the trims of the thread's object.
