@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "wirecore/platform/io/io.h"
@@ -17,6 +16,21 @@
 
 namespace wirecore::platform::log {
 namespace internal {
+
+// The last time text written through one event storage, so that the
+// records of one second format their time once (a thread that has one event
+// open at a time reuses one storage for all its records). A layout is known
+// by its address: replaced layouts are never freed, so an address is never
+// reused for another.
+struct TimeTextCache {
+  std::int64_t second = INT64_MIN;
+  std::int32_t offsetSeconds = 0;
+  const char* layout = nullptr;
+  std::size_t layoutSize = 0;
+  std::string key;
+  std::string text;
+  std::string member;  // ,"key":"text", encoded
+};
 
 // The storage of one non-empty event. Events come from a per-thread free
 // list and go back to it on completion, so a thread that keeps logging
@@ -31,6 +45,7 @@ struct EventState {
   Level level = Level::kInfo;
   std::array<Hook, Logger::kMaxHooks> hooks{};
   std::uint8_t hookCount = 0;
+  TimeTextCache timeCache;  // kept with the storage for its next record
 };
 
 namespace {
@@ -204,30 +219,9 @@ LogEvent& LogEvent::Strs(std::string_view key,
   return *this;
 }
 
-namespace {
-
-// The last time text this thread wrote, so that the records of one second
-// format their time once. A layout is known by its address: replaced
-// layouts are never freed, so an address is never reused for another.
-struct TimeTextCache {
-  std::int64_t second = INT64_MIN;
-  std::int32_t offsetSeconds = 0;
-  const char* layout = nullptr;
-  std::size_t layoutSize = 0;
-  std::string key;
-  std::string text;
-  std::string member;  // ,"key":"text", encoded
-};
-
-}  // namespace
-
 LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
   if (state_ == nullptr) return *this;
-  // Once the thread's cache is gone (at thread or process exit), one made
-  // for this call.
-  std::optional<TimeTextCache> oneShot;
-  TimeTextCache* kept = sync::PerThread<TimeTextCache>::Get();
-  TimeTextCache& cache = kept != nullptr ? *kept : oneShot.emplace();
+  internal::TimeTextCache& cache = state_->timeCache;
   const std::string_view layout = TimeFieldFormat();
   const std::int64_t second =
       std::chrono::floor<std::chrono::seconds>(time.instant.time_since_epoch())
