@@ -6,8 +6,12 @@
 // sequences, ESC [ parameters m. On a Windows console without
 // virtual-terminal processing the text runs are written as they are and
 // each SGR sequence is carried out as the console's own text attributes, so
-// no escape byte reaches the screen. Everywhere else (a redirected stream, a
-// console that processes escape sequences, every POSIX system) the line's
+// no escape byte reaches the screen; the colour changes and the text of one
+// line happen under the process's console lock, so lines of several threads
+// never take each other's colours. A console that processes escape
+// sequences gets the whole line. Either way the text reaches a Windows
+// console as UTF-16, so it shows right whatever the console's code page.
+// Everywhere else (a redirected stream, every POSIX system) the line's
 // bytes go to the stream unchanged.
 #pragma once
 

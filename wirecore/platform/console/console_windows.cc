@@ -1,50 +1,32 @@
 #include <windows.h>
 
-#include <string>
+#include <mutex>
 
 #include "wirecore/platform/console/console.h"
-#include "wirecore/platform/io/errors.h"
+#include "wirecore/platform/io/internal/windows_console.h"
 
 namespace wirecore::platform::console {
-namespace {
-
-// Writes UTF-8 `text` to the console `handle` as UTF-16, so that it shows
-// right whatever the console's code page.
-io::IoResult writeText(HANDLE handle, std::string_view text) {
-  const int size = static_cast<int>(text.size());
-  const int wide =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (wide <= 0) return {0, io::LastOsError()};
-  std::wstring buffer(static_cast<std::size_t>(wide), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, buffer.data(), wide);
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    DWORD written = 0;
-    if (!::WriteConsoleW(handle, buffer.data() + done,
-                         static_cast<DWORD>(buffer.size() - done), &written,
-                         nullptr)) {
-      return {0, io::LastOsError()};
-    }
-    if (written == 0) return {0, io::ErrShortWrite};
-    done += written;
-  }
-  return {text.size(), {}};
-}
-
-}  // namespace
 
 io::IoResult WriteStandard(StandardStream stream, std::string_view line) {
   const bool error = stream == StandardStream::kError;
-  io::Writer& plain = error ? io::StandardError() : io::StandardOutput();
-  HANDLE handle = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  const io::internal::Standard which =
+      error ? io::internal::Standard::kError : io::internal::Standard::kOutput;
+  void* console = io::internal::ConsoleOf(which);
+  if (console == nullptr) {
+    // A file or a pipe: the escape sequences stay for whatever reads it.
+    return (error ? io::StandardError() : io::StandardOutput()).Write(line);
+  }
+
+  // The colours this line starts from are read, changed and restored under
+  // the lock, so that no other line's colours are taken for them.
+  std::lock_guard lock(io::internal::ConsoleMutex());
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-      !::GetConsoleMode(handle, &mode) ||
+  if (!::GetConsoleMode(console, &mode) ||
       (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-      !::GetConsoleScreenBufferInfo(handle, &info)) {
-    // A file, a pipe, or a console that shows escape sequences as colours.
-    return plain.Write(line);
+      !::GetConsoleScreenBufferInfo(console, &info)) {
+    // The console shows escape sequences as colours itself.
+    return io::internal::WriteConsoleText(which, console, line);
   }
 
   const std::uint16_t initial = info.wAttributes;
@@ -54,21 +36,24 @@ io::IoResult WriteStandard(StandardStream stream, std::string_view line) {
   io::IoResult result{line.size(), {}};
   while (splitter.Next(segment)) {
     if (segment.kind == Segment::Kind::kText) {
-      const io::IoResult written = writeText(handle, segment.bytes);
+      const io::IoResult written =
+          io::internal::WriteConsoleText(which, console, segment.bytes);
       if (written.error) {
-        result = {0, written.error};
+        const auto before =
+            static_cast<std::size_t>(segment.bytes.data() - line.data());
+        result = {before + written.count, written.error};
         break;
       }
       continue;
     }
     const std::uint16_t next = ApplySgr(current, initial, segment.bytes);
     if (next != current) {
-      ::SetConsoleTextAttribute(handle, next);
+      ::SetConsoleTextAttribute(console, next);
       current = next;
     }
   }
   // The next line starts from the colours this one found.
-  if (current != initial) ::SetConsoleTextAttribute(handle, initial);
+  if (current != initial) ::SetConsoleTextAttribute(console, initial);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "wirecore/platform/io/handle_stream.h"
+#include "wirecore/platform/io/internal/chunk.h"
 
 namespace wirecore::platform::io {
 namespace {
@@ -153,9 +154,7 @@ IoResult HandleStream::Read(std::span<char> buffer) {
   if (buffer.empty()) return {};
   State& state = *state_;
   if (state.shut.load(std::memory_order_relaxed)) return {0, ErrEndOfStream};
-  const DWORD size = buffer.size() > 0x40000000u
-                         ? 0x40000000u
-                         : static_cast<DWORD>(buffer.size());
+  const DWORD size = internal::ChunkSize(buffer.size());
   auto [count, error] =
       state.run(state.readHandle, state.readDone, [&](OVERLAPPED* op) {
         return ::ReadFile(state.readHandle, buffer.data(), size, nullptr, op);
@@ -178,9 +177,7 @@ IoResult HandleStream::Write(std::string_view bytes) {
     if (state.shut.load(std::memory_order_relaxed)) {
       return {done, std::error_code(ERROR_BROKEN_PIPE, OsCategory())};
     }
-    const std::size_t left = bytes.size() - done;
-    const DWORD size =
-        left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD size = internal::ChunkSize(bytes.size() - done);
     auto [count, error] =
         state.run(state.writeHandle, state.writeDone, [&](OVERLAPPED* op) {
           return ::WriteFile(state.writeHandle, bytes.data() + done, size,

@@ -43,7 +43,11 @@ class Reader {
 class ByteStream : public Reader, public Writer {};
 
 // The process's standard error as a Writer. Never destroyed; safe for
-// concurrent use (each call is handed to the OS whole).
+// concurrent use (each call is handed to the OS whole). On Windows, when
+// the stream is a console, the UTF-8 text goes to it as UTF-16, so that it
+// shows right whatever the console's code page: invalid UTF-8 shows as
+// U+FFFD, and a character that one write ends inside waits for the same
+// thread's next write. A file or a pipe gets the bytes unchanged.
 Writer& StandardError();
 
 // Standard output, likewise.

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "wirecore/platform/io/file_writer.h"
+#include "wirecore/platform/io/internal/chunk.h"
+#include "wirecore/platform/io/internal/utf16.h"
+#include "wirecore/platform/io/internal/windows_console.h"
 #include "wirecore/platform/io/io.h"
 
 namespace wirecore::platform::io {
@@ -47,15 +50,17 @@ std::error_code LastOsError() noexcept {
 
 namespace {
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t),
+              "the console's wide characters are UTF-16 units");
+
 // Writes all of `bytes` to `handle`, continuing after partial writes.
 IoResult writeAllHandle(HANDLE handle, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const std::size_t left = bytes.size() - done;
-    const DWORD chunk =
-        left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
+    if (!::WriteFile(handle, bytes.data() + done,
+                     internal::ChunkSize(bytes.size() - done), &written,
+                     nullptr)) {
       return {done, LastOsError()};
     }
     if (written == 0) return {done, ErrShortWrite};
@@ -64,27 +69,106 @@ IoResult writeAllHandle(HANDLE handle, std::string_view bytes) {
   return {done, {}};
 }
 
+DWORD stdHandleOf(internal::Standard stream) {
+  return stream == internal::Standard::kError ? STD_ERROR_HANDLE
+                                              : STD_OUTPUT_HANDLE;
+}
+
+// Per thread and stream: the start of a character that the thread's last
+// write to a console ended inside. Trivially destructible, so a write from
+// a thread-exit callback or a static destructor still finds it.
+thread_local internal::Utf8Carry threadCarry[2];
+
+internal::Utf8Carry& carryOf(internal::Standard stream) {
+  return threadCarry[static_cast<std::size_t>(stream)];
+}
+
+// Writes all of `units` to `console`, continuing after partial writes.
+std::error_code writeAllUnits(HANDLE console, std::u16string_view units) {
+  std::size_t done = 0;
+  while (done < units.size()) {
+    DWORD written = 0;
+    if (!::WriteConsoleW(
+            console, reinterpret_cast<const wchar_t*>(units.data() + done),
+            static_cast<DWORD>(units.size() - done), &written, nullptr)) {
+      return LastOsError();
+    }
+    if (written == 0) return ErrShortWrite;
+    done += written;
+  }
+  return {};
+}
+
+// Standard output or standard error: UTF-16 to a console, the bytes
+// unchanged to anything else.
 class StdHandleWriter final : public Writer {
  public:
-  explicit StdHandleWriter(DWORD which) : which_(which) {}
+  explicit StdHandleWriter(internal::Standard stream) : stream_(stream) {}
   IoResult Write(std::string_view bytes) override {
-    // Looked up on every call: the program may redirect its standard handles.
-    return writeAllHandle(::GetStdHandle(which_), bytes);
+    if (void* console = internal::ConsoleOf(stream_)) {
+      std::lock_guard lock(internal::ConsoleMutex());
+      return internal::WriteConsoleText(stream_, console, bytes);
+    }
+    HANDLE handle = ::GetStdHandle(stdHandleOf(stream_));
+    internal::Utf8Carry& carry = carryOf(stream_);
+    if (carry.size > 0) {
+      // The stream was a console when this thread began the character:
+      // its first bytes still belong in front of the rest.
+      const std::string_view held(reinterpret_cast<const char*>(carry.bytes),
+                                  carry.size);
+      carry.size = 0;
+      if (const IoResult result = writeAllHandle(handle, held); result.error) {
+        return {0, result.error};
+      }
+    }
+    return writeAllHandle(handle, bytes);
   }
 
  private:
-  const DWORD which_;
+  const internal::Standard stream_;
 };
 
 }  // namespace
 
+namespace internal {
+
+std::mutex& ConsoleMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
+
+void* ConsoleOf(Standard stream) {
+  HANDLE handle = ::GetStdHandle(stdHandleOf(stream));
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      !::GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+IoResult WriteConsoleText(Standard stream, void* console,
+                          std::string_view text) {
+  Utf16Chunker chunker(text, carryOf(stream));
+  std::u16string_view units;
+  while (chunker.Next(units)) {
+    if (const std::error_code error = writeAllUnits(console, units)) {
+      return {chunker.Taken(), error};
+    }
+  }
+  return {text.size(), {}};
+}
+
+}  // namespace internal
+
 Writer& StandardError() {
-  static Writer* const writer = new StdHandleWriter(STD_ERROR_HANDLE);
+  static Writer* const writer = new StdHandleWriter(internal::Standard::kError);
   return *writer;
 }
 
 Writer& StandardOutput() {
-  static Writer* const writer = new StdHandleWriter(STD_OUTPUT_HANDLE);
+  static Writer* const writer =
+      new StdHandleWriter(internal::Standard::kOutput);
   return *writer;
 }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <utility>
 
+#include "wirecore/platform/io/internal/chunk.h"
 #include "wirecore/platform/io/socket_stream.h"
 
 namespace wirecore::platform::io {
@@ -222,8 +223,7 @@ IoResult SocketStream::Write(std::string_view bytes) {
     if (state.shut.load(std::memory_order_relaxed)) {
       return {done, std::error_code(WSAESHUTDOWN, OsCategory())};
     }
-    const std::size_t left = bytes.size() - done;
-    WSABUF chunk{static_cast<ULONG>(left > 0x40000000u ? 0x40000000u : left),
+    WSABUF chunk{internal::ChunkSize(bytes.size() - done),
                  const_cast<char*>(bytes.data() + done)};
     OVERLAPPED op{};
     op.hEvent = state.writeDone;
