@@ -3,13 +3,13 @@
 // thread exits. One T per thread for each type T.
 //
 // Once a thread has begun to destroy its objects, Get() returns null on
-// that thread, for every T, and makes nothing: code that runs after that
-// point (static destructors and atexit handlers on the thread that ends the
-// process, thread-local destructors and thread-exit callbacks of other
-// libraries on any thread) must make do with an object of its own for that
-// one use. A pointer from Get() is therefore never one to a freed object;
-// it stays valid on the calling thread until the thread's objects are
-// destroyed, so do not keep it beyond the call that uses it. ScratchLease
+// that thread, for every T, and makes nothing. Code that may run after that
+// point must then make do with an object of its own for that one use:
+// static destructors and atexit handlers (on POSIX, exit() destroys the
+// ending thread's objects before them), thread_local destructors and other
+// libraries' thread-exit callbacks. So Get() never hands out a freed object;
+// its pointer stays valid until the thread's objects are destroyed, so use
+// it within the call that got it rather than keep it. ScratchLease
 // (scratch.h) wraps the usual pattern.
 //
 // Why not a function-local `thread_local T`: with MinGW-w64, GCC emulates
