@@ -19,10 +19,14 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   target_compile_definitions(wirecore_third_party INTERFACE FMT_HEADER_ONLY)
   set(WIRECORE_FMT_TARGET wirecore_third_party)
 else()
+  # The public headers include fmt's and Boost's (JSON and Describe, header
+  # only), so both reach a user through the exported targets;
+  # cmake/wirecoreConfig.cmake.in finds the same versions.
   find_package(fmt 9 REQUIRED)
+  find_package(Boost 1.81 REQUIRED)
   find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
   add_library(wirecore_third_party INTERFACE)
-  target_link_libraries(wirecore_third_party INTERFACE fmt::fmt)
+  target_link_libraries(wirecore_third_party INTERFACE fmt::fmt Boost::headers)
 endif()
 
 if(WIN32)

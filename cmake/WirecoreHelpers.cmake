@@ -16,6 +16,8 @@ function(wirecore_component name)
   target_include_directories(wirecore_${name} PUBLIC
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>" "$<INSTALL_INTERFACE:include>")
   target_link_libraries(wirecore_${name} PUBLIC ${ARG_DEPS})
+  # The public headers need C++20, so every user of the target gets it too.
+  target_compile_features(wirecore_${name} PUBLIC cxx_std_20)
   wirecore_warnings(wirecore_${name})
 endfunction()
 
@@ -56,6 +58,23 @@ endfunction()
 function(wirecore_discover_tests component)
   if(WIRECORE_BUILD_TESTS AND TARGET wirecore_${component}_test)
     gtest_discover_tests(wirecore_${component}_test
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+# wirecore_own_test_program(COMPONENT NAME <sources...>)
+# A test program of its own, for a test that needs a process in which no
+# other test has run (one that sees process-wide state before its first
+# use). Registered with CTest like the component's tests.
+function(wirecore_own_test_program component name)
+  if(WIRECORE_BUILD_TESTS)
+    set(target wirecore_${name})
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE wirecore_${component} GTest::gtest_main)
+    wirecore_warnings(${target})
+    gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 120)

@@ -2,12 +2,11 @@
 // labels, and the three formatters the styled console writer calls for the
 // timestamp, level and message of every line.
 //
-//   level text (any case)   label             style
-//   "info"                  InfoLabel "ℹ"     InfoStyle, colour 39 (blue)
-//   "warn", "warning"       WarnLabel "!"     WarnStyle, colour #ffaf00 (amber)
-//   "error"                 ErrorLabel "✗"    ErrorStyle, colour 196 (red)
-//   anything else           OtherLevelLabel   DefaultStyle, colour #888 (grey)
-//                           "·"
+//   level text (any case)  label                style
+//   "info"                 InfoLabel "ℹ"        InfoStyle, colour 39 (blue)
+//   "warn", "warning"      WarnLabel "!"        WarnStyle, colour #ffaf00 (amber)
+//   "error"                ErrorLabel "✗"       ErrorStyle, colour 196 (red)
+//   anything else          OtherLevelLabel "·"  DefaultStyle, colour #888 (grey)
 //
 // Styles render with escape sequences only where standard output supports
 // colour (platform/term), whatever the line is written to.

@@ -7,17 +7,13 @@
 //
 // Where records go once set-up has run:
 //
-//   source                 console mode on                console mode off
-//   ConsoleLogger          styled line on standard error  styled line into the
-//   log file FileLogger             JSON record into the log file  JSON record
-//   into the log file CombinedLogger         styled line on standard error,
-//   JSON record into the log file
-//                          then JSON record into the file
-//   the default logger     plain console line into the    JSON record into the
-//   log file
-//                          log file
-//   the plain line logger  plain line into the log file   plain line into the
-//   log file
+//   source                 console mode on               console mode off
+//   ConsoleLogger          styled line, standard error   styled line, log file
+//   FileLogger             JSON record, log file         JSON record, log file
+//   CombinedLogger         styled line, standard error,  JSON record, log file
+//                          then JSON record, log file
+//   the default logger     plain console line, log file  JSON record, log file
+//   the plain line logger  plain line, log file          plain line, log file
 //
 // Every record of the three loggers and of the default logger carries its
 // timestamp in LogZone, written in LogTimeLayout.

@@ -4,9 +4,8 @@
 //
 //   Message m = Message::Make<MessageKind2>("a", "b");
 //   Message n = std::make_shared<MessageKind2>();   // the same, from a pointer
-//   if (auto two = m.As<MessageKind2>()) ...        // null unless exactly that
-//   kind Message none;                                   // absent: !none,
-//   Type() == nullptr
+//   if (auto two = m.As<MessageKind2>()) ...        // null unless exactly that kind
+//   Message none;                                   // absent: !none, Type() == nullptr
 //
 // The identity is that of the record's own type (MessageKind2), never that
 // of the pointer. A Message made from an empty pointer is absent.
@@ -29,6 +28,21 @@ namespace internal {
 template <class T>
 concept RecordPointee =
     !std::is_void_v<T> && !std::is_const_v<T> && !std::is_same_v<T, Message>;
+
+// T{args...} is well-formed: in particular no argument narrows. Checked as
+// a constraint because g++ only warns about a narrowing conversion inside a
+// template's body, where clang refuses it.
+template <class T, class... A>
+concept BraceBuildable = requires(A&&... args) {
+  T{std::forward<A>(args)...};
+};
+
+// What Message::Make accepts: T{args...} for an aggregate given arguments,
+// T(args...) otherwise.
+template <class T, class... A>
+concept MakeableFrom = ((std::is_aggregate_v<T> && sizeof...(A) != 0)
+                            ? BraceBuildable<T, A...>
+                            : std::is_constructible_v<T, A...>);
 }  // namespace internal
 
 class Message {
@@ -44,9 +58,11 @@ class Message {
         record_(std::move(record)) {}
 
   // A reference to a new record T built from `args`: T{args...} for an
-  // aggregate (so narrowing conversions are refused alike by every
-  // compiler), T(args...) otherwise.
+  // aggregate, T(args...) otherwise. An argument that would narrow (an int
+  // for a std::uint16_t field, a double for an integer) is refused at
+  // compile time by every compiler: Make is then not callable.
   template <class T, class... A>
+  requires internal::MakeableFrom<T, A...>
   static Message Make(A&&... args) {
     if constexpr (std::is_aggregate_v<T> && sizeof...(A) != 0) {
       auto record = std::make_shared<T>();  // one allocation, as below

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace wirecore::messaging {
 namespace {
@@ -21,6 +23,35 @@ struct OtherNote {
   int count = 0;
 };
 BOOST_DESCRIBE_STRUCT(OtherNote, (), (text, count))
+
+struct Port {
+  std::string host;
+  std::uint16_t port = 0;
+  std::int64_t count = 0;
+};
+
+// Whether Message::Make<T> takes arguments of these types.
+template <class T, class... A>
+concept Makes = requires(A&&... args) {
+  Message::Make<T>(std::forward<A>(args)...);
+};
+
+// Make builds an aggregate with braces, and an argument that would narrow
+// makes the call ill-formed with g++ as with clang (g++ alone would only
+// warn about narrowing inside Make's body).
+static_assert(Makes<Port>);
+static_assert(Makes<Port, const char (&)[2]>);
+static_assert(Makes<Port, std::string, std::uint16_t, std::int64_t>);
+static_assert(Makes<Port, std::string, std::uint8_t, int>, "widening is fine");
+static_assert(Makes<Port, Port>, "a copy");
+static_assert(!Makes<Port, std::string, int>, "int to std::uint16_t narrows");
+static_assert(!Makes<Port, std::string, std::uint16_t, double>,
+              "double to an integer narrows");
+static_assert(!Makes<Port, std::string, std::uint16_t, std::uint64_t>,
+              "std::uint64_t to std::int64_t narrows");
+static_assert(!Makes<Port, int>, "no conversion at all");
+static_assert(!Makes<Port, std::string, std::uint16_t, std::int64_t, int>,
+              "too many arguments");
 
 TEST(Message, IsAbsentWhenEmpty) {
   const Message none;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/memory_stream.h"
@@ -187,6 +188,19 @@ TEST(MessageKinds, CarrySigned64AndUnsigned16BitIntegers) {
     EXPECT_EQ(codec().ReadMessage(in).error, c.want);
   }
 }
+
+// The 16-bit fields take std::uint16_t: an int argument narrows, and
+// Message::Make refuses it at compile time with every compiler.
+template <class... A>
+concept MakesKind9 = requires(A&&... args) {
+  Message::Make<MessageKind9>(std::forward<A>(args)...);
+};
+static_assert(
+    !MakesKind9<const char (&)[2], const char (&)[2], int, const char (&)[2],
+                const char (&)[2], int, int, const char (&)[2]>);
+static_assert(MakesKind9<const char (&)[2], const char (&)[2], std::int64_t,
+                         const char (&)[2], const char (&)[2], std::uint16_t,
+                         std::uint16_t, const char (&)[2]>);
 
 TEST(MessageKinds, KeepTheBareTextApartFromItsJsonObjectForm) {
   MemoryStream in(std::string("d\0\0\0\0\0\0\0\x0c", 9) + R"({"text1":""})");

@@ -25,15 +25,8 @@ class SharedCodecTest : public testing::Test {
   }
 };
 
-TEST(SharedCodec, IsEmptyUntilTheFirstInit) {
-  if (HasSharedCodec())
-    GTEST_SKIP() << "another test of this process built it first";
-  // Before the first call the codec knows no kinds: it refuses, never crashes.
-  MemoryStream in(std::string("r\0\0\0\0\0\0\0\x02{}", 11));
-  EXPECT_EQ(SharedCodec().ReadMessage(in).error, ErrUnknownMessageType);
-  InitSharedCodec();
-  EXPECT_TRUE(HasSharedCodec());
-}
+// The shared codec before the first InitSharedCodec() is tested in
+// shared_codec_first_init_test.cc, a program of its own.
 
 TEST(SharedCodec, HasTheDocumentedDefaultLimit) {
   EXPECT_EQ(kDefaultMaxMessageSize, 16777216);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wirecore/platform/crypto/sha256.h"
+#include "wirecore/platform/digits.h"
 
 namespace wirecore::messaging {
 
@@ -22,10 +23,9 @@ std::string ComputeDigest(std::string_view first, std::string_view second,
   // a local buffer first: stores through the string's own pointer would make
   // the compiler reload it after every character.
   static constexpr auto kHexPairs = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
     std::array<std::array<char, 2>, 256> pairs{};
     for (std::size_t b = 0; b < 256; ++b)
-      pairs[b] = {kDigits[b >> 4], kDigits[b & 0x0f]};
+      pairs[b] = {platform::kHexDigits[b >> 4], platform::kHexDigits[b & 0x0f]};
     return pairs;
   }();
   char hex[2 * platform::crypto::kSha256Size];

@@ -1,5 +1,6 @@
 #include "wirecore/platform/crypto/sha256.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,13 +31,7 @@ constexpr std::string_view kMillionADigest =
     "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
 
 std::string hexOf(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : digest) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xf];
-  }
-  return out;
+  return fmt::format("{:02x}", fmt::join(digest, ""));
 }
 
 TEST(Sha256, MatchesTheStandardsExamples) {

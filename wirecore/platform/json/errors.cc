@@ -1,31 +1,26 @@
 #include "wirecore/platform/json/errors.h"
 
-#include <string>
+#include "wirecore/platform/error_category.h"
 
 namespace wirecore::platform::json {
 namespace {
 
-class JsonCategoryImpl final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "json"; }
-  std::string message(int value) const override {
-    switch (static_cast<JsonError>(value)) {
-      case JsonError::kNonFiniteNumber:
-        return "number is not finite";
-      case JsonError::kWrongType:
-        return "value does not match the field's type";
-      case JsonError::kOutOfRange:
-        return "number out of range for the field";
-    }
-    return "unknown json error";
+const char* messageOf(JsonError e) {
+  switch (e) {
+    case JsonError::kNonFiniteNumber:
+      return "number is not finite";
+    case JsonError::kWrongType:
+      return "value does not match the field's type";
+    case JsonError::kOutOfRange:
+      return "number out of range for the field";
   }
-};
+  return "unknown json error";
+}
 
 }  // namespace
 
 const std::error_category& JsonCategory() noexcept {
-  static const JsonCategoryImpl* const category = new JsonCategoryImpl;
-  return *category;
+  return ErrorCategoryOf<JsonError>("json", &messageOf);
 }
 
 }  // namespace wirecore::platform::json

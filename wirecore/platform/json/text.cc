@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "wirecore/platform/digits.h"
+
 namespace wirecore::platform::json {
 namespace {
 
@@ -20,8 +22,6 @@ constexpr std::array<std::uint8_t, 256> kClass = [] {
   for (int b = 0x80; b < 0x100; ++b) table[b] = 3;
   return table;
 }();
-
-constexpr char kHex[] = "0123456789abcdef";
 
 char shortEscape(unsigned char b) {
   switch (b) {
@@ -148,7 +148,7 @@ void AppendEscaped(Buffer& out, std::string_view text) {
       append(out, escape, 2);
     } else if (cls == 2) {
       const char escape[6] = {
-          '\\', 'u', '0', '0', kHex[p[i] >> 4], kHex[p[i] & 0xF]};
+          '\\', 'u', '0', '0', kHexDigits[p[i] >> 4], kHexDigits[p[i] & 0xF]};
       append(out, escape, 6);
     } else {
       append(out, "\\ufffd", 6);

@@ -1,24 +1,11 @@
 #include "wirecore/platform/lines/lines.h"
 
+#include "wirecore/platform/digits.h"
 #include "wirecore/platform/log/time.h"
 #include "wirecore/platform/sync/scratch.h"
 
 namespace wirecore::platform::lines {
 namespace {
-
-void appendDigits(std::string& out, std::int64_t value, int width) {
-  char digits[24];
-  int count = 0;
-  std::uint64_t v = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                              : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) out.push_back('-');
-  for (int pad = count; pad < width; ++pad) out.push_back('0');
-  while (count > 0) out.push_back(digits[--count]);
-}
 
 void appendHeader(std::string& out, std::chrono::system_clock::time_point now,
                   std::uint32_t flags) {
@@ -29,24 +16,24 @@ void appendHeader(std::string& out, std::chrono::system_clock::time_point now,
   const std::int64_t seconds = floor<std::chrono::seconds>(sinceEpoch).count();
   const log::CivilTime c = log::CivilFromSeconds(seconds + offset);
   if ((flags & kDate) != 0) {
-    appendDigits(out, c.year, 4);
+    AppendDigits(out, c.year, 4);
     out.push_back('/');
-    appendDigits(out, c.month, 2);
+    AppendDigits(out, c.month, 2);
     out.push_back('/');
-    appendDigits(out, c.day, 2);
+    AppendDigits(out, c.day, 2);
     out.push_back(' ');
   }
   if ((flags & (kTime | kMicroseconds)) != 0) {
-    appendDigits(out, c.hour, 2);
+    AppendDigits(out, c.hour, 2);
     out.push_back(':');
-    appendDigits(out, c.minute, 2);
+    AppendDigits(out, c.minute, 2);
     out.push_back(':');
-    appendDigits(out, c.second, 2);
+    AppendDigits(out, c.second, 2);
     if ((flags & kMicroseconds) != 0) {
       const auto micros = floor<microseconds>(sinceEpoch) -
                           floor<std::chrono::seconds>(sinceEpoch);
       out.push_back('.');
-      appendDigits(out, micros.count(), 6);
+      AppendDigits(out, micros.count(), 6);
     }
     out.push_back(' ');
   }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "wirecore/platform/console/console.h"
+#include "wirecore/platform/digits.h"
 #include "wirecore/platform/json/text.h"
 #include "wirecore/platform/log/level.h"
 #include "wirecore/platform/log/settings.h"
@@ -121,11 +122,9 @@ std::uint32_t decodeUtf8(std::string_view bytes) {
   }
 }
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void appendHex(std::string& out, std::uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out.push_back(kHex[(value >> shift) & 0xF]);
+    out.push_back(kHexDigits[(value >> shift) & 0xF]);
 }
 
 bool needsQuotes(std::string_view text) {

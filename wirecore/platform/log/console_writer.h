@@ -1,8 +1,7 @@
 // A ConsoleWriter turns each JSON record it is handed into one
 // human-readable line and writes that line to its output in one call:
 //
-//   {"level":"info","peer":"a b","port":8080,"time":"2026-12-21
-//   15:30:00","message":"up"}
+//   {"level":"info","peer":"a b","port":8080,"time":"2026-12-21 15:30:00","message":"up"}
 //
 // becomes (colour sequences left out)
 //

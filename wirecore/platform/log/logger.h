@@ -1,13 +1,11 @@
 // The structured logging facility: loggers that write one JSON object per
 // record, and the events that build those records.
 //
-//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {}
-//   ms", ms);
+//   logger.Info().Str("peer", name).Int("port", 8080).Msgf("connected in {} ms", ms);
 //
 // writes, in one write call to the logger's writer,
 //
-//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21
-//   15:30:00","message":"connected in 4 ms"}
+//   {"level":"info","peer":"a","port":8080,"time":"2026-12-21 15:30:00","message":"connected in 4 ms"}
 //
 // (the time member comes from the timestamp hook, when the logger has it).
 // Members appear in the order they were added, keys as given (a repeated key

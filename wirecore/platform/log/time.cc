@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "wirecore/platform/digits.h"
+
 namespace wirecore::platform::log {
 namespace {
 
@@ -13,21 +15,6 @@ std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
   const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
-}
-
-void appendDigits(std::string& out, std::int64_t value, int width) {
-  char digits[24];
-  int count = 0;
-  const bool negative = value < 0;
-  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value)
-                             : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (negative) out.push_back('-');
-  for (int pad = count; pad < width; ++pad) out.push_back('0');
-  while (count > 0) out.push_back(digits[--count]);
 }
 
 // Reads exactly `width` digits (at least `width` for the year) from `text`.
@@ -91,29 +78,29 @@ void AppendTime(std::string& out, const ZonedTime& time,
     }
     switch (layout[++i]) {
       case 'Y':
-        appendDigits(out, c.year, 4);
+        AppendDigits(out, c.year, 4);
         break;
       case 'm':
-        appendDigits(out, c.month, 2);
+        AppendDigits(out, c.month, 2);
         break;
       case 'd':
-        appendDigits(out, c.day, 2);
+        AppendDigits(out, c.day, 2);
         break;
       case 'H':
-        appendDigits(out, c.hour, 2);
+        AppendDigits(out, c.hour, 2);
         break;
       case 'M':
-        appendDigits(out, c.minute, 2);
+        AppendDigits(out, c.minute, 2);
         break;
       case 'S':
-        appendDigits(out, c.second, 2);
+        AppendDigits(out, c.second, 2);
         break;
       case 'z': {
         const std::int32_t minutes = std::abs(time.offsetSeconds) / 60;
         out.push_back(time.offsetSeconds < 0 ? '-' : '+');
-        appendDigits(out, minutes / 60, 2);
+        AppendDigits(out, minutes / 60, 2);
         out.push_back(':');
-        appendDigits(out, minutes % 60, 2);
+        AppendDigits(out, minutes % 60, 2);
         break;
       }
       case '%':

@@ -10,7 +10,7 @@
 //   if (!outgoing.PutOrClosed(message, closed)) return ErrEndOfStream;
 //   // the one taker:
 //   while (std::optional<Message> next = outgoing.TakeOrClosed(closed))
-//   write(*next);
+//     write(*next);
 //
 // When a wait on both finds both ready, it chooses the same way every time,
 // the way that loses less:

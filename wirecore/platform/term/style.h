@@ -2,8 +2,7 @@
 // output supports colour, and unchanged where it does not.
 //
 //   term::Style warn = term::Style().Foreground("#ffaf00");
-//   std::string label = warn.Render("!");   // "\x1b[38;2;255;175;0m!\x1b[0m"
-//   on a 24-bit terminal
+//   std::string label = warn.Render("!");   // "\x1b[38;2;255;175;0m!\x1b[0m" on a 24-bit terminal
 //
 // Whether escape sequences are emitted is decided once, for the life of the
 // process, from the colour capability of standard output (see
