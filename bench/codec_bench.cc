@@ -141,5 +141,5 @@ BENCHMARK(BM_NlohmannRoundTrip);
 int main(int argc, char** argv) {
   return wirecore::bench::RunWithRatio(argc, argv, "BM_NlohmannRoundTrip",
                                        "BM_CodecRoundTrip",
-                                       " (goal: at least 3)");
+                                       " (goal: at least 5)");
 }

@@ -8,9 +8,16 @@
 //
 // Memory: readFrame creates a payload buffer at the announced length, which
 // MaxMessageSize bounds (16 MiB); everything else grows with the bytes that
-// are really there. read_message_fuzz.options sets libFuzzer's per-allocation
-// limit to 17 MiB, so an input that made the codec claim more than the limit
-// plus a small constant would be reported.
+// are really there, and the record with at most 6 bytes for each payload
+// byte. read_message_fuzz.options sets libFuzzer's per-allocation limit to
+// 17 MiB, so an input that made the codec claim more than the limit plus a
+// small constant would be reported, and a limit on the whole resident set
+// that a frame whose record outgrows its payload many times over breaks (the
+// seed empty_triples: 512 KiB of {} in a list once took 141 MiB). So that
+// the resident set shows what the codec holds, AddressSanitizer keeps a
+// small quarantine of freed memory here (16 MiB in place of 256 MiB); a
+// use after free in the codec is caught all the same, since nothing it frees
+// lives on beyond one call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +50,10 @@ void checkRewrite(const Message& message) {
 }
 
 }  // namespace
+
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

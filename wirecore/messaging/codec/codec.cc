@@ -36,20 +36,31 @@ bool PayloadBuffer::Resize(std::uint64_t size) noexcept {
   return true;
 }
 
+std::size_t RecordBudget(std::size_t payloadSize) noexcept {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  return payloadSize > kMax / kRecordBytesPerPayloadByte
+             ? kMax
+             : payloadSize * kRecordBytesPerPayloadByte;
+}
+
 MessageCodec::MessageCodec(TypeTable typesById, IdTable idsByType,
                            std::int64_t maxPayloadSize)
     : typesById_(std::move(typesById)),
       idsByType_(std::move(idsByType)),
       maxPayloadSize_(maxPayloadSize) {}
 
+// The whole call is one try block: a failed allocation anywhere on the way
+// to the stream (the thread's buffer included) is the call's error.
 std::error_code MessageCodec::WriteMessage(platform::io::Writer& stream,
-                                           const Message& message) const {
+                                           const Message& message) const try {
   // The thread's frame buffer, so that writing allocates nothing in steady
   // state; a write from inside the stream's Write, or one at thread exit,
   // gets a buffer of its own.
   const platform::sync::ScratchLease<std::string> frame;
   if (std::error_code error = encodeFrame(message, *frame)) return error;
   return stream.Write(*frame).error;
+} catch (const std::bad_alloc&) {
+  return std::make_error_code(std::errc::not_enough_memory);
 }
 
 ReadResult MessageCodec::ReadMessage(platform::io::Reader& stream) const {
@@ -73,9 +84,14 @@ std::error_code MessageCodec::encodeFrame(const Message& message,
   frame.clear();
   const auto id = idsByType_.find(message.Type());
   if (id == idsByType_.end()) return ErrUnknownMessageType;
-  frame.resize(kFrameHeaderSize);
-  if (std::error_code error =
-          message.Type()->Encode(message.Record().get(), frame)) {
+  std::error_code error;
+  try {
+    frame.resize(kFrameHeaderSize);
+    error = message.Type()->Encode(message.Record().get(), frame);
+  } catch (const std::bad_alloc&) {
+    error = std::make_error_code(std::errc::not_enough_memory);
+  }
+  if (error) {
     frame.clear();
     return error;
   }
@@ -126,11 +142,20 @@ ReadResult MessageCodec::decodePayload(MessageTypeId typeId,
   // The literal null stands for no record at all: the message is absent and
   // a destination keeps what it holds.
   if (platform::json::IsNullDocument(payload)) return {};
-  Message message = destination != nullptr
-                        ? *destination
-                        : Message::FromUntyped(*type, type->CreateEmpty());
-  std::error_code error = type->Decode(payload, message.Record().get());
-  return {std::move(message), error};
+  const std::size_t budget = RecordBudget(payload.size());
+  try {
+    if (destination != nullptr) {
+      // The whole text is checked before the destination is touched.
+      return {*destination,
+              type->Decode(payload, destination->Record().get(), budget)};
+    }
+    Message message = Message::FromUntyped(*type, type->CreateEmpty());
+    std::error_code error =
+        type->DecodeNew(payload, message.Record().get(), budget);
+    return {std::move(message), error};
+  } catch (const std::bad_alloc&) {
+    return {Message(), std::make_error_code(std::errc::not_enough_memory)};
+  }
 }
 
 IoResult MessageCodec::readExact(platform::io::Reader& stream,

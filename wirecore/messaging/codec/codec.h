@@ -11,8 +11,14 @@
 // Errors. The codec's own are ErrUnknownMessageType, ErrMessageTooLarge,
 // ErrInvalidLength and ErrIncompleteMessage (errors.h). The stream's errors,
 // ErrEndOfStream and ErrUnexpectedEndOfStream among them, and the JSON
-// coder's errors pass through unchanged. ErrEndOfStream from a read means
-// that the stream ended cleanly before a frame began; a stream that ends
+// coder's errors pass through unchanged; among the latter,
+// platform::json::ErrRecordTooLarge refuses a payload whose record would
+// hold more than its budget (RecordBudget). A memory allocation that fails
+// while a frame is read, decoded or encoded is that call's error,
+// std::errc::not_enough_memory, never an exception: nothing is then
+// written, and a read has taken the whole frame, or only its 9-byte header
+// when the payload buffer itself cannot be made. ErrEndOfStream from a read
+// means that the stream ended cleanly before a frame began; a stream that ends
 // anywhere after a frame's first byte reports ErrUnexpectedEndOfStream,
 // since a frame was lost.
 //
@@ -47,9 +53,24 @@
 
 namespace wirecore::messaging {
 
+// How many bytes the record decoded from a payload may hold for each byte of
+// the payload (texts, list elements, map nodes; see decode.h for what each
+// costs). A payload whose record would hold more is refused with
+// platform::json::ErrRecordTooLarge. Six is above what a record of ordinary
+// shape needs (a map of 8-byte texts, the densest, needs about 5.1 per byte),
+// and with the payload at most maxPayloadSize it bounds what one frame makes
+// its reader hold: 1 + 6 bytes for each byte of the limit. docs/protocol.md
+// gives the figures.
+inline constexpr std::size_t kRecordBytesPerPayloadByte = 6;
+
+// The budget of the record decoded from a payload of `payloadSize` bytes.
+std::size_t RecordBudget(std::size_t payloadSize) noexcept;
+
 // What ReadMessage returns: a message and an error. Beside an error of the
-// JSON coder the message is the record as far as it was filled; beside any
-// other error it is absent. A payload that is the JSON literal null gives an
+// JSON coder the message is a new record: empty when the payload is not
+// well-formed JSON (the whole payload is parsed before the record counts),
+// and otherwise as far as it was filled. Beside any other error it is
+// absent. A payload that is the JSON literal null gives an
 // absent message and no error.
 struct ReadResult {
   Message message;
@@ -112,8 +133,10 @@ class MessageCodec {
   // Reads one frame and decodes its payload into the record of
   // `destination`, member by member, whatever the destination's kind: the
   // frame's identifier must only be registered. A payload that is the JSON
-  // literal null leaves the destination untouched. Returns the read's error,
-  // or else the JSON coder's. An absent destination is a caller's error:
+  // literal null, or one that is not well-formed JSON, leaves the
+  // destination untouched; on any other error of the JSON coder the members
+  // before the failing one are filled. Returns the read's error, or else the
+  // JSON coder's. An absent destination is a caller's error:
   // the frame is read, dropped, and std::errc::invalid_argument returned.
   std::error_code ReadMessageInto(platform::io::Reader& stream,
                                   const Message& destination) const;
@@ -141,8 +164,10 @@ class MessageCodec {
 
   // Decodes `payload` into the record of `*destination`, or, when
   // `destination` is null, into a new record of the kind registered under
-  // `typeId` (ErrUnknownMessageType when there is none). An absent
-  // destination gives std::errc::invalid_argument.
+  // `typeId` (ErrUnknownMessageType when there is none), within the budget
+  // RecordBudget(payload.size()). An absent destination gives
+  // std::errc::invalid_argument; a failed allocation an absent message and
+  // std::errc::not_enough_memory.
   ReadResult decodePayload(MessageTypeId typeId, std::string_view payload,
                            const Message* destination) const;
 

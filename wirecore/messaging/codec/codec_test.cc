@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +50,12 @@ struct Measure {
 };
 BOOST_DESCRIBE_STRUCT(Measure, (), (value))
 
+struct Bag {
+  std::vector<Point> points;
+  std::map<std::string, std::string> tags;
+};
+BOOST_DESCRIBE_STRUCT(Bag, (), (points, tags))
+
 struct Stranger {  // registered nowhere
   std::string name;
 };
@@ -57,12 +64,12 @@ BOOST_DESCRIBE_STRUCT(Stranger, (), (name))
 constexpr std::int64_t kLimit = 1000;
 
 // A codec of the test kinds: 'p' Point, 'l' Label, 'e' Empty, 'w' Word,
-// 'm' Measure.
+// 'm' Measure, 'b' Bag.
 MessageCodec makeCodec(std::int64_t maxPayloadSize = kLimit) {
   const std::pair<MessageTypeId, const RecordType*> kinds[] = {
       {'p', &RecordType::Of<Point>()},   {'l', &RecordType::Of<Label>()},
       {'e', &RecordType::Of<Empty>()},   {'w', &RecordType::Of<Word>()},
-      {'m', &RecordType::Of<Measure>()},
+      {'m', &RecordType::Of<Measure>()}, {'b', &RecordType::Of<Bag>()},
   };
   MessageCodec::TypeTable typesById;
   MessageCodec::IdTable idsByType;
@@ -394,6 +401,62 @@ TEST(MessageCodec, ReturnsTheRecordBesideTheCodersError) {
     ASSERT_NE(r.message.As<Point>(), nullptr)
         << "a new record is returned all the same";
     EXPECT_EQ(*r.message.As<Point>(), c.want);
+  }
+}
+
+TEST(MessageCodec, RefusesAPayloadWhoseRecordOutgrowsItsBudget) {
+  EXPECT_EQ(RecordBudget(0), 0u);
+  EXPECT_EQ(RecordBudget(1000), 1000 * kRecordBytesPerPayloadByte);
+  EXPECT_EQ(RecordBudget(std::numeric_limits<std::size_t>::max() / 2),
+            std::numeric_limits<std::size_t>::max());
+
+  const MessageCodec codec = makeCodec();
+  std::string points = R"({"tags":{"k":"v"},"points":[)";
+  std::string tags = R"({"points":[{}],"tags":{)";
+  for (int i = 0; i < 300; ++i) points += "{},";
+  for (int i = 0; i < 100; ++i) tags += "\"" + std::to_string(i) + "\":\"\",";
+  points += "{}]}";
+  tags += R"("":""}})";
+  for (const std::string& payload : {points, tags}) {
+    SCOPED_TRACE(payload.substr(0, 24));
+    ASSERT_LE(payload.size(), static_cast<std::size_t>(kLimit));
+    const std::string next = frameOf('l', R"({"name":"next"})");
+    MemoryStream in(frameOf('b', payload) + next);
+    ReadResult r = codec.ReadMessage(in);
+    EXPECT_EQ(r.error, platform::json::ErrRecordTooLarge);
+    EXPECT_EQ(in.Remaining(), next) << "the frame is consumed whole";
+    ASSERT_NE(r.message.As<Bag>(), nullptr);
+    const Bag& bag = *r.message.As<Bag>();
+    EXPECT_LE(bag.points.capacity() * sizeof(Point),
+              RecordBudget(payload.size()));
+    EXPECT_LE(
+        bag.tags.size() * (sizeof(std::pair<const std::string, std::string>)),
+        RecordBudget(payload.size()));
+
+    auto into = std::make_shared<Bag>();
+    MemoryStream again(frameOf('b', payload));
+    EXPECT_EQ(codec.ReadMessageInto(again, into),
+              platform::json::ErrRecordTooLarge);
+  }
+  SCOPED_TRACE("the same shape with texts of ordinary length decodes");
+  std::string ordinary = R"({"points":[)";
+  for (int i = 0; i < 10; ++i) ordinary += R"({"name":"12345678","x":1},)";
+  ordinary += R"({}],"tags":{"12345678":"12345678","abcdefgh":"abcdefgh"}})";
+  MemoryStream in(frameOf('b', ordinary));
+  ReadResult r = codec.ReadMessage(in);
+  ASSERT_FALSE(r.error) << r.error.message();
+  EXPECT_EQ(r.message.As<Bag>()->points.size(), 11u);
+}
+
+TEST(MessageCodec, LeavesADestinationUntouchedByAPayloadThatIsNotJson) {
+  const MessageCodec codec = makeCodec();
+  for (const char* payload : {R"({"name":"a","x":)", R"({"name":"a"} {})",
+                              R"({"name":"a","x":"1",)"}) {
+    SCOPED_TRACE(payload);
+    MemoryStream in(frameOf('p', payload));
+    auto point = std::make_shared<Point>(Point{"kept", 7, 8});
+    EXPECT_TRUE(codec.ReadMessageInto(in, point));
+    EXPECT_EQ(*point, (Point{"kept", 7, 8}));
   }
 }
 

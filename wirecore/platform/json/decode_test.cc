@@ -112,6 +112,148 @@ TEST(JsonDecode, RefusesMalformedTextAndChangesNothing) {
   EXPECT_TRUE(Decode(deep, v));
 }
 
+TEST(JsonDecode, ReportsTheParsersErrorOverAMisfitBeforeIt) {
+  struct Case {
+    const char* why;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"a wrong type, then the text breaks", R"({"name":1,"big":})"},
+      {"out of range, then the text ends", R"({"port":70000,"name":"x")"},
+      {"a wrong type, then trailing bytes", R"({"flag":1} x)"},
+      {"a misfit deep in a list, then bad UTF-8",
+       "{\"pairs\":[{\"left\":1}],\"name\":\"\xff\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Record r;
+    const std::error_code error = Decode(c.json, r);
+    EXPECT_TRUE(error);
+    EXPECT_NE(&error.category(), &JsonCategory()) << error.message();
+    EXPECT_EQ(r, Record());
+  }
+}
+
+TEST(JsonDecode, DecodeNewFillsInOnePassAndEmptiesTheValueOnBadText) {
+  Record r;
+  ASSERT_FALSE(DecodeNew(R"({"name":"n","pairs":[{"left":"l"}]})", r));
+  EXPECT_EQ(r, (Record{"n", 0, 0, false, {{"l", ""}}, {}, {}, 0}));
+
+  Record bad;
+  EXPECT_TRUE(DecodeNew(R"({"name":"filled first","tags":{"a":"b"}} x)", bad));
+  EXPECT_EQ(bad, Record()) << "nothing of a text that is not JSON";
+
+  Record misfit;
+  EXPECT_EQ(DecodeNew(R"({"name":"kept","port":"x"})", misfit), ErrWrongType);
+  EXPECT_EQ(misfit.name, "kept");
+}
+
+TEST(JsonDecode, MatchesNamesAndKeysThatArriveInPieces) {
+  // An escape makes the parser hand a key or a string over in pieces.
+  Record r;
+  ASSERT_FALSE(Decode(
+      R"({"na\u006de":"a\tb","t\u0061gs":{"k\u0065y":"v","plain":"w\n"}})", r));
+  EXPECT_EQ(r.name, "a\tb");
+  EXPECT_EQ(r.tags, (std::map<std::string, std::string>{{"key", "v"},
+                                                        {"plain", "w\n"}}));
+  const std::string longKey(5000, 'k');
+  const std::string longText(9000, 't');
+  Record big;
+  ASSERT_FALSE(Decode(R"({"tags":{")" + longKey + R"(\n":")" + longText +
+                          R"(\n"},"name\u0000":"skipped"})",
+                      big));
+  EXPECT_EQ(
+      big.tags,
+      (std::map<std::string, std::string>{{longKey + "\n", longText + "\n"}}));
+  EXPECT_EQ(big.name, "");
+}
+
+TEST(JsonDecode, SkipsUnknownMembersWithoutLimitOrCost) {
+  // Deep and wide junk in a member that names no field, in a list element
+  // and beside the fields: all skipped, nothing charged.
+  // With the object and list around it, the deepest junk is kMaxDepth deep.
+  const std::string deep = std::string(kMaxDepth - 4, '[') + "{\"a\":1}" +
+                           std::string(kMaxDepth - 4, ']');
+  std::string wide = "[";
+  for (int i = 0; i < 10000; ++i) wide += R"({"x":[1,"y",null]},)";
+  wide += "0]";
+  Record r;
+  const std::error_code error = Decode(
+      R"({"junk":)" + deep + R"(,"more":)" + wide +
+          R"(,"pairs":[{"left":"l","deep":)" + deep + R"(}],"name":"n"})",
+      r, sizeof(Pair));
+  ASSERT_FALSE(error) << "one list element is all the record holds beyond "
+                         "itself: "
+                      << error.message();
+  EXPECT_EQ(r.name, "n");
+  EXPECT_EQ(r.pairs.size(), 1u);
+}
+
+TEST(JsonDecode, RefusesAValueThatOutgrowsItsBudget) {
+  struct Case {
+    const char* why;
+    std::string json;
+    std::size_t budget;
+  };
+  std::string manyPairs = R"({"name":"first","pairs":[)";
+  for (int i = 0; i < 1000; ++i) manyPairs += "{},";
+  manyPairs += R"({}],"big":7})";
+  std::string manyTags = R"({"name":"first","tags":{)";
+  for (int i = 0; i < 1000; ++i)
+    manyTags += "\"" + std::to_string(i) + "\":\"v\",";
+  manyTags += R"("end":"v"},"big":7})";
+  const Case cases[] = {
+      {"a list of empty objects", manyPairs, 100 * sizeof(Pair)},
+      {"a map of one-byte texts", manyTags, 100 * 100},
+      {"a long text",
+       R"({"name":"first","pairs":[{"left":")" + std::string(1000, 'x') +
+           R"("}],"big":7})",
+       500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Record r;
+    EXPECT_EQ(Decode(c.json, r, c.budget), ErrRecordTooLarge);
+    EXPECT_EQ(r.name, "first") << "the members before stay filled";
+    EXPECT_EQ(r.big, 0) << "nothing after the refused member";
+    EXPECT_LE(r.pairs.capacity() * sizeof(Pair), c.budget);
+    EXPECT_LT(r.tags.size(), 100u);
+    if (!r.pairs.empty()) {
+      EXPECT_LE(r.pairs[0].left.capacity(), c.budget);
+    }
+
+    Record unbounded;
+    EXPECT_FALSE(Decode(c.json, unbounded)) << "no budget, no bound";
+    EXPECT_EQ(unbounded.big, 7);
+
+    SCOPED_TRACE("the text breaks after the refused member");
+    Record broken;
+    const std::string cut = c.json.substr(0, c.json.size() - 1);
+    const std::error_code error = DecodeNew(cut, broken, c.budget);
+    EXPECT_TRUE(error);
+    EXPECT_NE(error, ErrRecordTooLarge) << "the parser's error comes first";
+    EXPECT_EQ(broken, Record());
+  }
+}
+
+TEST(JsonDecode, ChargesStayWhenADuplicateReplacesAValue) {
+  const std::string text(100, 't');
+  const std::string once = R"({"name":")" + text + R"("})";
+  const std::string twice =
+      R"({"name":")" + text + R"(","name":")" + text + R"(x"})";
+  Record r;
+  std::size_t budget = 0;
+  while (Decode(once, r, budget)) {
+    r = Record();
+    budget += 8;
+  }
+  EXPECT_EQ(r.name, text);
+  EXPECT_LE(budget, 2 * text.size() + 64);
+  Record s;
+  EXPECT_EQ(Decode(twice, s, budget), ErrRecordTooLarge)
+      << "the second text is charged in full again";
+}
+
 TEST(JsonDecode, ChecksIntegersAgainstTheirField) {
   struct Case {
     const char* why;

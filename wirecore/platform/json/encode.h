@@ -1,9 +1,11 @@
 // Encoding values as compact JSON text, appended straight to a buffer.
 //
 // Encode(out, value) appends the JSON text of `value` and returns an error
-// only when the value has none (a NaN, an infinity); what it appended before
-// the failure is then left in `out`, so callers that must not keep partial
-// text remember out.size() first. Supported:
+// only when the value has none: ErrNonFiniteNumber for a NaN or an infinity,
+// ErrTooDeep for arrays and objects nested more than kMaxEncodeDepth deep
+// (a long chain of records, or a cycle of shared pointers); what it appended
+// before the failure is then left in `out`, so callers that must not keep
+// partial text remember out.size() first. Supported:
 //   bool, every integer type, float and double, text (std::string,
 //   std::string_view, const char*, and types derived from std::string),
 //   std::optional<T> and std::shared_ptr<T> (null when empty),
@@ -79,26 +81,39 @@ concept Described = boost::describe::has_describe_members<T>::value;
 
 }  // namespace internal
 
+// The deepest nesting of arrays and objects that Encode writes: a value
+// at the top is at depth 1 when it is an array or object, its elements'
+// arrays and objects at depth 2, and so on. The encoder recurses once per
+// level (about 100 bytes of stack each), so the limit also bounds its
+// stack use. Whoever reads the encoder's JSON back should take at least
+// this depth (plus the levels it wraps around it).
+inline constexpr std::size_t kMaxEncodeDepth = 1000;
+
 template <class T>
 std::error_code Encode(std::string& out, const T& value);
 
 namespace internal {
 
+// Encodes `value`, which sits inside `depth` arrays and objects.
+template <class T>
+std::error_code encodeAt(std::string& out, const T& value, std::size_t depth);
+
 template <class Sequence>
-std::error_code encodeSequence(std::string& out, const Sequence& items) {
+std::error_code encodeSequence(std::string& out, const Sequence& items,
+                               std::size_t depth) {
   out.push_back('[');
   bool first = true;
   for (const auto& item : items) {
     if (!first) out.push_back(',');
     first = false;
-    if (std::error_code e = Encode(out, item)) return e;
+    if (std::error_code e = encodeAt(out, item, depth)) return e;
   }
   out.push_back(']');
   return {};
 }
 
 template <class Map>
-std::error_code encodeMap(std::string& out, const Map& map) {
+std::error_code encodeMap(std::string& out, const Map& map, std::size_t depth) {
   out.push_back('{');
   bool first = true;
   for (const auto& [key, item] : map) {
@@ -106,14 +121,15 @@ std::error_code encodeMap(std::string& out, const Map& map) {
     first = false;
     AppendString(out, std::string_view(key));
     out.push_back(':');
-    if (std::error_code e = Encode(out, item)) return e;
+    if (std::error_code e = encodeAt(out, item, depth)) return e;
   }
   out.push_back('}');
   return {};
 }
 
 template <class T>
-std::error_code encodeDescribed(std::string& out, const T& record) {
+std::error_code encodeDescribed(std::string& out, const T& record,
+                                std::size_t depth) {
   using Members =
       boost::describe::describe_members<T, boost::describe::mod_public>;
   out.push_back('{');
@@ -125,17 +141,15 @@ std::error_code encodeDescribed(std::string& out, const T& record) {
     first = false;
     AppendString(out, member.name);
     out.push_back(':');
-    error = Encode(out, record.*member.pointer);
+    error = encodeAt(out, record.*member.pointer, depth);
   });
   if (error) return error;
   out.push_back('}');
   return {};
 }
 
-}  // namespace internal
-
 template <class T>
-std::error_code Encode(std::string& out, const T& value) {
+std::error_code encodeAt(std::string& out, const T& value, std::size_t depth) {
   if constexpr (std::is_same_v<T, bool>) {
     out.append(value ? "true" : "false");
   } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
@@ -147,28 +161,38 @@ std::error_code Encode(std::string& out, const T& value) {
     out.append(digits, static_cast<std::size_t>(end - digits));
   } else if constexpr (internal::TextLike<T>) {
     AppendString(out, std::string_view(value));
-  } else if constexpr (internal::IsOptional<T>::value) {
+  } else if constexpr (IsOptional<T>::value) {
     if (!value) {
       out.append("null");
       return {};
     }
-    return Encode(out, *value);
-  } else if constexpr (internal::IsSharedPtr<T>::value) {
+    return encodeAt(out, *value, depth);
+  } else if constexpr (IsSharedPtr<T>::value) {
     if (!value) {
       out.append("null");
       return {};
     }
-    return Encode(out, *value);
-  } else if constexpr (internal::MapLike<T>) {
-    return internal::encodeMap(out, value);
-  } else if constexpr (internal::SequenceLike<T>) {
-    return internal::encodeSequence(out, value);
-  } else if constexpr (internal::Described<T>) {
-    return internal::encodeDescribed(out, value);
+    return encodeAt(out, *value, depth);
+  } else if constexpr (MapLike<T> || SequenceLike<T> || Described<T>) {
+    if (depth == kMaxEncodeDepth) return ErrTooDeep;
+    if constexpr (MapLike<T>) {
+      return encodeMap(out, value, depth + 1);
+    } else if constexpr (SequenceLike<T>) {
+      return encodeSequence(out, value, depth + 1);
+    } else {
+      return encodeDescribed(out, value, depth + 1);
+    }
   } else {
     static_assert(sizeof(T) == 0, "no JSON encoding for this type");
   }
   return {};
+}
+
+}  // namespace internal
+
+template <class T>
+std::error_code Encode(std::string& out, const T& value) {
+  return internal::encodeAt(out, value, 0);
 }
 
 }  // namespace wirecore::platform::json

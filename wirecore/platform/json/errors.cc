@@ -13,6 +13,10 @@ const char* messageOf(JsonError e) {
       return "value does not match the field's type";
     case JsonError::kOutOfRange:
       return "number out of range for the field";
+    case JsonError::kRecordTooLarge:
+      return "decoded record would exceed its memory budget";
+    case JsonError::kTooDeep:
+      return "value nested too deep";
   }
   return "unknown json error";
 }

@@ -10,11 +10,15 @@ enum class JsonError {
   kNonFiniteNumber = 1,  // NaN or an infinity: JSON has no text for it
   kWrongType,            // a member's value is not of its field's kind
   kOutOfRange,           // a number that does not fit its field
+  kRecordTooLarge,       // the decoded value would outgrow its memory budget
+  kTooDeep,              // nested deeper than the encoder writes
 };
 
 inline constexpr JsonError ErrNonFiniteNumber = JsonError::kNonFiniteNumber;
 inline constexpr JsonError ErrWrongType = JsonError::kWrongType;
 inline constexpr JsonError ErrOutOfRange = JsonError::kOutOfRange;
+inline constexpr JsonError ErrRecordTooLarge = JsonError::kRecordTooLarge;
+inline constexpr JsonError ErrTooDeep = JsonError::kTooDeep;
 
 const std::error_category& JsonCategory() noexcept;
 

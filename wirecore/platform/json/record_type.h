@@ -17,6 +17,7 @@
 // std::string is not std::string.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,20 +70,36 @@ class RecordType {
   }
 
   // Checks `json` whole and fills `*record` from it member by member, as
-  // Decode() of decode.h does.
+  // Decode() of decode.h does, charging what the record comes to hold
+  // against `budget` bytes.
   // REQUIRES: `record` points to a record of this type.
-  std::error_code Decode(std::string_view json, void* record) const {
-    return decode_(json, record);
+  std::error_code Decode(std::string_view json, void* record,
+                         std::size_t budget = kNoBudget) const {
+    return decode_(json, record, budget);
+  }
+
+  // Fills `*record` as `json` is parsed, in one pass, as DecodeNew() of
+  // decode.h does: when the text is not well-formed the record is made empty
+  // again.
+  // REQUIRES: `record` points to a record of this type as CreateEmpty()
+  // made it.
+  std::error_code DecodeNew(std::string_view json, void* record,
+                            std::size_t budget = kNoBudget) const {
+    return decodeNew_(json, record, budget);
   }
 
  private:
   using CreateFn = std::shared_ptr<void> (*)();
   using EncodeFn = std::error_code (*)(const void*, std::string&);
-  using DecodeFn = std::error_code (*)(std::string_view, void*);
+  using DecodeFn = std::error_code (*)(std::string_view, void*, std::size_t);
 
   constexpr RecordType(std::string_view name, CreateFn create, EncodeFn encode,
-                       DecodeFn decode)
-      : name_(name), create_(create), encode_(encode), decode_(decode) {}
+                       DecodeFn decode, DecodeFn decodeNew)
+      : name_(name),
+        create_(create),
+        encode_(encode),
+        decode_(decode),
+        decodeNew_(decodeNew) {}
 
   template <class T>
   static std::shared_ptr<void> createOf() {
@@ -93,14 +110,21 @@ class RecordType {
     return json::Encode(out, *static_cast<const T*>(record));
   }
   template <class T>
-  static std::error_code decodeOf(std::string_view text, void* record) {
-    return json::Decode(text, *static_cast<T*>(record));
+  static std::error_code decodeOf(std::string_view text, void* record,
+                                  std::size_t budget) {
+    return json::Decode(text, *static_cast<T*>(record), budget);
+  }
+  template <class T>
+  static std::error_code decodeNewOf(std::string_view text, void* record,
+                                     std::size_t budget) {
+    return json::DecodeNew(text, *static_cast<T*>(record), budget);
   }
 
   std::string_view name_;
   CreateFn create_;
   EncodeFn encode_;
   DecodeFn decode_;
+  DecodeFn decodeNew_;
 };
 
 template <class T>
@@ -108,7 +132,7 @@ const RecordType& RecordType::Of() noexcept {
   static_assert(std::is_same_v<T, std::remove_cvref_t<T>>,
                 "name the record type itself");
   static constexpr RecordType type(internal::typeName<T>(), &createOf<T>,
-                                   &encodeOf<T>, &decodeOf<T>);
+                                   &encodeOf<T>, &decodeOf<T>, &decodeNewOf<T>);
   return type;
 }
 

@@ -73,5 +73,28 @@ TEST(RecordType, CreatesEncodesAndDecodesUntypedRecords) {
   EXPECT_EQ(out, R"("w")");
 }
 
+TEST(RecordType, DecodesNewRecordsInOnePassWithinABudget) {
+  const RecordType& type = RecordType::Of<Alpha>();
+  std::shared_ptr<void> record = type.CreateEmpty();
+  const auto* alpha = static_cast<const Alpha*>(record.get());
+  EXPECT_TRUE(type.DecodeNew(R"({"text":"filled","number":1)", record.get()));
+  EXPECT_EQ(alpha->text, "") << "made empty again: the text is not JSON";
+  EXPECT_EQ(alpha->number, 0);
+
+  const std::string longText(100, 'x');
+  const std::string json = R"({"number":3,"text":")" + longText + R"("})";
+  EXPECT_EQ(type.DecodeNew(json, record.get(), 50), ErrRecordTooLarge);
+  EXPECT_EQ(alpha->number, 3);
+  EXPECT_EQ(alpha->text, "");
+  std::shared_ptr<void> fresh = type.CreateEmpty();
+  EXPECT_FALSE(type.DecodeNew(json, fresh.get(), 200));
+  EXPECT_EQ(static_cast<const Alpha*>(fresh.get())->text, longText);
+
+  std::shared_ptr<void> other = type.CreateEmpty();
+  EXPECT_EQ(type.Decode(json, other.get(), 50), ErrRecordTooLarge);
+  EXPECT_FALSE(type.Decode(json, other.get()));
+  EXPECT_EQ(static_cast<const Alpha*>(other.get())->text, longText);
+}
+
 }  // namespace
 }  // namespace wirecore::platform::json

@@ -273,7 +273,8 @@ void appendUpperPrefix(std::string& out, std::string_view text) {
 }
 
 void defaultLevel(std::string& out, const FieldValue& value, bool noColor) {
-  if (value.IsAbsentOrNull() || (value.IsString() && value.Scalar().empty())) {
+  // A null is a value that is not a text, so it shows as "NUL" below.
+  if (value.IsAbsent() || (value.IsString() && value.Scalar().empty())) {
     out.append("???");
     return;
   }
@@ -299,17 +300,16 @@ void defaultLevel(std::string& out, const FieldValue& value, bool noColor) {
   appendUpperPrefix(out, text);
 }
 
-// Seconds since 1970 that the clock can hold, from a whole number's text.
-std::optional<std::int64_t> wholeSeconds(std::string_view text) {
+// The instant a whole number's text counts in seconds since 1970, when the
+// clock can hold it.
+std::optional<std::chrono::system_clock::time_point> wholeSeconds(
+    std::string_view text) {
   std::int64_t seconds = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (error != std::errc() || end != text.data() + text.size())
     return std::nullopt;
-  // The system clock counts nanoseconds in 64 bits: about 292 years either way.
-  constexpr std::int64_t kLimit = 9'000'000'000;
-  if (seconds > kLimit || seconds < -kLimit) return std::nullopt;
-  return seconds;
+  return InstantFromSeconds(seconds);
 }
 
 void appendTimeIn(std::string& out,
@@ -328,25 +328,27 @@ void defaultTimestamp(std::string& out, const FieldValue& value,
   if (value.IsString()) {
     const std::string_view text = value.Scalar();
     const std::optional<CivilTime> civil = ParseCivil(text, TimeFieldFormat());
-    if (!civil) {
+    std::int32_t offset = 0;
+    std::optional<std::chrono::system_clock::time_point> instant;
+    if (civil) {
+      offset = options.timeLocation ? options.timeLocation->offsetSeconds
+                                    : LocalOffsetOfCivil(*civil);
+      instant = InstantFromCivil(*civil, offset);
+    }
+    // A text that does not read back, or names a time the clock cannot
+    // hold, is shown as written.
+    if (!instant) {
       out.append(text);
       return;
     }
-    const std::int32_t offset = options.timeLocation
-                                    ? options.timeLocation->offsetSeconds
-                                    : LocalOffsetOfCivil(*civil);
-    const std::chrono::system_clock::time_point instant{
-        std::chrono::seconds(SecondsFromCivil(*civil) - offset)};
-    appendTimeIn(out, instant, options);
+    // Written at the offset it was read at: a local time that the zone
+    // skips or repeats at a daylight-saving change comes back as written.
+    AppendTime(out, {*instant, offset}, options.timeFormat);
     return;
   }
   if (value.kind() == FieldValue::Kind::kNumber) {
-    if (const std::optional<std::int64_t> seconds =
-            wholeSeconds(value.Scalar())) {
-      appendTimeIn(
-          out,
-          std::chrono::system_clock::time_point{std::chrono::seconds(*seconds)},
-          options);
+    if (const auto instant = wholeSeconds(value.Scalar())) {
+      appendTimeIn(out, *instant, options);
       return;
     }
   }

@@ -106,17 +106,21 @@ struct ConsoleWriterOptions {
 
   // Each empty formatter is the writer's own:
   //  timestamp: a text is read back with the process-wide time-field format
-  //    as a time in timeLocation and written again with timeFormat there (a
-  //    text that does not read back is taken as it is); a whole number is
-  //    read as seconds since 1970-01-01 00:00:00 UTC and written with
-  //    timeFormat in timeLocation; any other value is taken as its text
-  //    form; dark grey (90). Absent: nothing.
+  //    as a time in timeLocation and written again with timeFormat at the
+  //    offset it was read at, so with the time-field format as timeFormat
+  //    the text comes back as written, also for a local time that a
+  //    daylight-saving change skips or repeats (a text that does not read
+  //    back, or names a time outside the system clock's range, is taken as
+  //    it is); a whole number is read as seconds since 1970-01-01 00:00:00
+  //    UTC and written with timeFormat in timeLocation (beyond the clock's
+  //    range: as its text); any other value is taken as its text form; dark
+  //    grey (90). Absent: nothing.
   //  level: a text that is, ignoring case, one of the level texts, or the
   //    decimal number of a level, gives that level's abbreviation from
   //    trace to panic (TRC blue, DBG, INF green, WRN yellow, ERR, FTL, PNC
   //    red); any other text its first three bytes in upper case; an empty
   //    text or an absent level "???"; another value the first three bytes of
-  //    its text form in upper case.
+  //    its text form in upper case (null: "NUL").
   //  caller: a non-empty text made relative to the working directory where
   //    that can be had, bold, then " >" in cyan. Anything else: nothing.
   //  message: the text form of the value, bold when the record's level is
@@ -145,7 +149,11 @@ class ConsoleWriter final : public LevelWriter {
   // output and returns the record's length with the write's error. When
   // `record` does not begin with a JSON object, writes nothing and returns
   // the count 0 and an error of DecodeFailureCategory() whose message is
-  // "cannot decode event: " and the decoder's message.
+  // "cannot decode event: " and the decoder's message. Any bytes are safe
+  // input. The record may nest arrays and objects internal::kMaxRecordDepth
+  // deep, itself included: every record a Logger writes, since the JSON
+  // coder writes values at most json::kMaxEncodeDepth deep; deeper input
+  // fails to decode ("too deep").
   io::IoResult Write(std::string_view record) override;
 
  private:

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/describe.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "wirecore/platform/io/memory_writer.h"
@@ -167,8 +170,8 @@ TEST_F(ConsoleWriterTest, AbbreviatesAndColoursTheLevel) {
       {R"("128")", "128"},
       {R"("")", "???"},
       {nullptr, "???"},
-      {"null", "???"},
-      {"1", "1"},  // a number is no level text
+      {"null", "NUL"},  // a value, though not a text: not an absent level
+      {"1", "1"},       // a number is no level text
       {"true", "TRU"},
       {R"(["info"])", R"(["I)"},
   };
@@ -235,6 +238,45 @@ TEST_F(ConsoleWriterTest, WritesTheTimestampAgainInItsZone) {
   }
   EXPECT_EQ(lineOf(R"({"level":"info"})", optionsOf(true, "%H:%M:%S", plus8)),
             "INF\n");
+}
+
+TEST_F(ConsoleWriterTest, ShowsTimesBeyondTheClockAsWritten) {
+  // The system clock holds 1677-09-21 00:12:44 to 2262-04-11 23:47:16 UTC;
+  // a time outside is shown as the record has it, not wrapped round.
+  struct Case {
+    const char* time;  // JSON value
+    std::string want;
+  };
+  const Case cases[] = {
+      {R"("2262-04-11 23:47:16")", "23:47:16"},
+      {R"("2262-04-11 23:47:17")", "2262-04-11 23:47:17"},
+      {R"("1677-09-21 00:12:44")", "00:12:44"},
+      {R"("1677-09-21 00:12:43")", "1677-09-21 00:12:43"},
+      {R"("8389-12-29 10:00:00")", "8389-12-29 10:00:00"},
+      {R"("999999999999999999-12-29 10:00:00")",
+       "999999999999999999-12-29 10:00:00"},
+      {R"("-99999999999999999-12-29 10:00:00")",
+       "-99999999999999999-12-29 10:00:00"},  // %Y takes no sign
+      {R"("9999999999999999999999-12-29 10:00:00")",
+       "9999999999999999999999-12-29 10:00:00"},
+      {"9223372036", "23:47:16"},  // seconds since 1970
+      {"9223372037", "9223372037"},
+      {"-9223372036", "00:12:44"},
+      {"-9223372037", "-9223372037"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775808", "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    EXPECT_EQ(lineOf(recordWith("time", c.time),
+                     optionsOf(true, "%H:%M:%S", FixedZone{"UTC", 0})),
+              c.want + " ???\n");
+    // In the machine's zone, which may move the limits by its offset.
+    io::MemoryWriter out;
+    ConsoleWriter(out, optionsOf(true, "%H:%M:%S"))
+        .Write(recordWith("time", c.time));
+    ASSERT_EQ(out.Calls().size(), 1u);
+  }
 }
 
 TEST_F(ConsoleWriterTest, ReadsAndWritesTheTimestampInTheLocalZoneByDefault) {
@@ -333,6 +375,82 @@ TEST_F(ConsoleWriterTest, WritesOtherValuesAsCompactJsonWithSortedKeys) {
     EXPECT_EQ(lineOf(recordWith("v", c.value), optionsOf(true)),
               std::string("??? v=") + c.want + "\n");
   }
+}
+
+// A record that holds a record: a chain as deep as one likes.
+struct Link {
+  std::shared_ptr<Link> next;
+};
+BOOST_DESCRIBE_STRUCT(Link, (), (next))
+
+// `depth` links: {"next":{"next":...{"next":null}...}}, and its JSON.
+std::shared_ptr<Link> chainOf(std::size_t depth, std::string& json) {
+  std::shared_ptr<Link> head;
+  json = "null";
+  for (std::size_t i = 0; i < depth; ++i) {
+    head = std::make_shared<Link>(Link{std::move(head)});
+    json = R"({"next":)" + json + "}";
+  }
+  return head;
+}
+
+TEST_F(ConsoleWriterTest, ShowsRecordsAsDeepAsTheLoggerWrites) {
+  struct Case {
+    const char* why;
+    std::size_t depth;  // of the member's value; the record adds one
+  };
+  const Case cases[] = {
+      {"deeper than the JSON parser's default of 32", 40},
+      {"a hundred", 100},
+      {"the deepest value the coder writes", json::kMaxEncodeDepth},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string json;
+    const std::shared_ptr<Link> chain = chainOf(c.depth, json);
+    io::MemoryWriter out;
+    Logger logger(std::make_shared<ConsoleWriter>(out, optionsOf(true)));
+    logger.Info().Any("chain", chain).Msg("deep");
+    EXPECT_THAT(out.Calls(), ElementsAre("INF deep chain=" + json + "\n"));
+    // Unlinked one by one: the chain's own destructor would recurse.
+    for (std::shared_ptr<Link> link = chain; link != nullptr;)
+      link = std::exchange(link->next, nullptr);
+  }
+}
+
+TEST_F(ConsoleWriterTest, RefusesRecordsDeeperThanTheCoderWrites) {
+  // One level more than the coder writes: the logger writes its failure
+  // text in the value's place, and the line shows that.
+  std::string json;
+  std::shared_ptr<Link> chain = chainOf(json::kMaxEncodeDepth + 1, json);
+  io::MemoryWriter out;
+  Logger logger(std::make_shared<ConsoleWriter>(out, optionsOf(true)));
+  logger.Info().Any("chain", chain).Msg("deep");
+  ASSERT_EQ(out.Calls().size(), 1u);
+  EXPECT_THAT(out.Calls()[0], ::testing::StartsWith("INF deep chain=\""));
+  EXPECT_THAT(out.Calls()[0], ::testing::HasSubstr("value nested too deep"));
+  for (std::shared_ptr<Link> link = chain; link != nullptr;)
+    link = std::exchange(link->next, nullptr);
+
+  // Such bytes from elsewhere are refused whole, however deep.
+  for (const std::size_t depth :
+       {internal::kMaxRecordDepth + 1, std::size_t{1} << 20}) {
+    SCOPED_TRACE(depth);
+    const std::string deep = std::string(depth, '[');
+    const std::string record = R"({"a":)" + deep.substr(1) + "}";
+    io::MemoryWriter refused;
+    const io::IoResult result = ConsoleWriter(refused).Write(record);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(result.error.message(), "cannot decode event: too deep");
+    EXPECT_TRUE(refused.Calls().empty());
+  }
+  // At the limit, the record itself included, it is shown.
+  const std::size_t inner = internal::kMaxRecordDepth - 1;
+  EXPECT_EQ(
+      lineOf(
+          R"({"a":)" + std::string(inner, '[') + std::string(inner, ']') + "}",
+          optionsOf(true)),
+      "??? a=" + std::string(inner, '[') + std::string(inner, ']') + "\n");
 }
 
 TEST_F(ConsoleWriterTest, DropsEveryColourWhenTheColourOffVariableIsSet) {

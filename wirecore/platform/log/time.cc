@@ -24,14 +24,35 @@ bool readDigits(std::string_view& text, int width, bool more,
   value = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9' &&
          (more || n < static_cast<std::size_t>(width))) {
+    if (n == 18) return false;  // a 19th digit might not fit
     value = value * 10 + (text[n] - '0');
     ++n;
-    if (n > 18) return false;
   }
   if (n < static_cast<std::size_t>(width)) return false;
   text.remove_prefix(n);
   return true;
 }
+
+bool isLeapYear(std::int64_t y) {
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+int daysInMonth(std::int64_t y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// The seconds the system clock can hold on either side of 1970.
+constexpr std::int64_t kClockSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::duration::max())
+        .count();
+
+// How far from 1970 the clock's years reach, with a margin: a year
+// outside is beyond the clock, and within it SecondsFromCivil cannot
+// overflow.
+constexpr std::int64_t kClockYears = kClockSeconds / (365 * 86400) + 2;
 
 }  // namespace
 
@@ -156,9 +177,25 @@ std::optional<CivilTime> ParseCivil(std::string_view text,
     }
   }
   if (!text.empty()) return std::nullopt;
-  // A day that the month does not have is no date.
-  if (CivilFromSeconds(SecondsFromCivil(c)).day != c.day) return std::nullopt;
+  // A day that the month does not have is no date. (Checked on the
+  // calendar itself: the year may lie far beyond any count of seconds.)
+  if (c.day > daysInMonth(c.year, c.month)) return std::nullopt;
   return c;
+}
+
+std::optional<std::chrono::system_clock::time_point> InstantFromSeconds(
+    std::int64_t seconds) {
+  if (seconds > kClockSeconds || seconds < -kClockSeconds) return std::nullopt;
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(seconds)));
+}
+
+std::optional<std::chrono::system_clock::time_point> InstantFromCivil(
+    const CivilTime& civil, std::int32_t offsetSeconds) {
+  if (civil.year > 1970 + kClockYears || civil.year < 1970 - kClockYears)
+    return std::nullopt;
+  return InstantFromSeconds(SecondsFromCivil(civil) - offsetSeconds);
 }
 
 }  // namespace wirecore::platform::log

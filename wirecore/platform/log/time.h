@@ -43,15 +43,29 @@ struct CivilTime {
 
 // The civil time `seconds` after 1970-01-01 00:00:00 (in whatever zone the
 // count is taken), and back.
+// REQUIRES (SecondsFromCivil): a year within a billion years of 1970, so
+// that the count fits in 64 bits.
 CivilTime CivilFromSeconds(std::int64_t seconds);
 std::int64_t SecondsFromCivil(const CivilTime& civil);
+
+// The instant `seconds` after 1970-01-01 00:00:00 UTC; nothing when the
+// system clock cannot hold it (it counts in nanoseconds: from 1677-09-21 to
+// 2262-04-11 with libstdc++).
+std::optional<std::chrono::system_clock::time_point> InstantFromSeconds(
+    std::int64_t seconds);
+
+// The instant that is the civil time `civil` in a zone `offsetSeconds` east
+// of UTC; nothing when the system clock cannot hold it. Any year.
+std::optional<std::chrono::system_clock::time_point> InstantFromCivil(
+    const CivilTime& civil, std::int32_t offsetSeconds);
 
 // Appends `time`, in its zone, written with `layout`.
 void AppendTime(std::string& out, const ZonedTime& time,
                 std::string_view layout);
 
 // Reads `text` written with `layout` (every field but %z) as a civil time;
-// nothing when it does not match the layout whole.
+// nothing when it does not match the layout whole or names a day that its
+// month does not have. %Y takes four to eighteen digits.
 std::optional<CivilTime> ParseCivil(std::string_view text,
                                     std::string_view layout);
 
@@ -60,7 +74,7 @@ std::int32_t LocalOffsetAt(std::chrono::system_clock::time_point instant);
 
 // The offset east of UTC of the machine's local zone at the local civil time
 // `local`; for a time that a daylight-saving change skips or repeats, the
-// offset the OS chooses.
+// offset the OS chooses; 0 when the OS cannot tell (a year it cannot hold).
 std::int32_t LocalOffsetOfCivil(const CivilTime& local);
 
 }  // namespace wirecore::platform::log

@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <limits>
+
 #include "wirecore/platform/log/time.h"
 
 namespace wirecore::platform::log {
@@ -12,6 +14,10 @@ std::int32_t LocalOffsetAt(std::chrono::system_clock::time_point instant) {
 }
 
 std::int32_t LocalOffsetOfCivil(const CivilTime& c) {
+  if (c.year - 1900 > std::numeric_limits<int>::max() ||
+      c.year - 1900 < std::numeric_limits<int>::min()) {
+    return 0;
+  }
   struct tm local {};
   local.tm_year = static_cast<int>(c.year - 1900);
   local.tm_mon = c.month - 1;

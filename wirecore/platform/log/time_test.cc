@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace wirecore::platform::log {
@@ -65,6 +66,83 @@ TEST(Time, ParsesWhatItWrites) {
                           "2027-02-30 00:00:00", "2027-13-01 00:00:00",
                           "2027-01-01 24:00:00", "27-01-01 00:00:00", ""}) {
     EXPECT_FALSE(ParseCivil(bad, "%Y-%m-%d %H:%M:%S").has_value()) << bad;
+  }
+}
+
+TEST(Time, ReadsLongYearsAndTheEndsOfMonthsWithoutOverflow) {
+  struct Case {
+    const char* text;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"8389-12-29 10:00:00", true},
+      {"99999-02-29 00:00:00", false},  // not a leap year
+      {"2000-02-29 00:00:00", true},    // divisible by 400
+      {"1900-02-29 00:00:00", false},   // by 100 only
+      {"2027-04-31 00:00:00", false},
+      {"2027-12-31 23:59:59", true},
+      // 18 digits: the longest year read, far beyond any count of seconds.
+      {"999999999999999996-02-29 00:00:00", true},
+      {"999999999999999999-12-31 23:59:59", true},
+      // A 19th digit is refused before it could overflow.
+      {"9999999999999999999-01-01 00:00:00", false},
+      {"99999999999999999999999-01-01 00:00:00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseCivil(c.text, "%Y-%m-%d %H:%M:%S").has_value(), c.parses);
+  }
+  const auto longYear =
+      ParseCivil("999999999999999999-12-31 23:59:59", "%Y-%m-%d %H:%M:%S");
+  ASSERT_TRUE(longYear.has_value());
+  EXPECT_EQ(longYear->year, 999999999999999999);
+}
+
+TEST(Time, TellsWhichInstantsTheClockHolds) {
+  using std::chrono::system_clock;
+  const std::int64_t last =
+      std::chrono::floor<std::chrono::seconds>(
+          system_clock::time_point::max().time_since_epoch())
+          .count();
+  EXPECT_TRUE(InstantFromSeconds(0).has_value());
+  EXPECT_TRUE(InstantFromSeconds(last).has_value());
+  EXPECT_TRUE(InstantFromSeconds(-last).has_value());
+  EXPECT_FALSE(InstantFromSeconds(last + 1).has_value());
+  EXPECT_FALSE(InstantFromSeconds(-last - 1).has_value());
+  EXPECT_FALSE(InstantFromSeconds(INT64_MAX).has_value());
+  EXPECT_FALSE(InstantFromSeconds(INT64_MIN).has_value());
+
+  const CivilTime lastCivil = CivilFromSeconds(last);
+  struct Case {
+    const char* why;
+    CivilTime civil;
+    std::int32_t offset;
+    bool held;
+  };
+  CivilTime afterLast = lastCivil;
+  ++afterLast.second;  // the last second of the clock is not :59
+  const Case cases[] = {
+      {"the last second", lastCivil, 0, true},
+      {"one second on", afterLast, 0, false},
+      {"the last second, shown a second east", afterLast, 1, true},
+      {"the year 8389", {8389, 12, 29, 10, 0, 0}, 28800, false},
+      {"the year 1600", {1600, 1, 1, 0, 0, 0}, 0, false},
+      {"an 18-digit year", {999999999999999999, 12, 31, 23, 59, 59}, 0, false},
+      {"an 18-digit year before Christ",
+       {-999999999999999999, 1, 1, 0, 0, 0},
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto instant = InstantFromCivil(c.civil, c.offset);
+    ASSERT_EQ(instant.has_value(), c.held);
+    if (instant) {
+      EXPECT_EQ(
+          std::chrono::floor<std::chrono::seconds>(instant->time_since_epoch())
+              .count(),
+          SecondsFromCivil(c.civil) - c.offset);
+    }
   }
 }
 

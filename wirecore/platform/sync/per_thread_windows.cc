@@ -10,6 +10,8 @@
 // handlers before any of this, with its objects still there.
 #include <windows.h>
 
+#include <new>
+
 #include "wirecore/platform/sync/internal/thread_objects.h"
 #include "wirecore/platform/sync/per_thread.h"
 
@@ -83,7 +85,8 @@ bool KeepPerThreadObject(std::size_t slot, void* object) {
   if (objects == nullptr) {
     // The thread's first object: its table, and the callback that ends it.
     if (flsSlot() == FLS_OUT_OF_INDEXES) return false;
-    objects = new ThreadObjects();
+    objects = new (std::nothrow) ThreadObjects();
+    if (objects == nullptr) return false;
     if (!::FlsSetValue(flsSlot(), objects) ||
         !::TlsSetValue(tlsSlot(), objects)) {
       ::FlsSetValue(flsSlot(), nullptr);

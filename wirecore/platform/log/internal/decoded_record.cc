@@ -194,8 +194,9 @@ std::error_code DecodedRecord::Decode(std::string_view input) {
   // the buffer never moves under the views into it.
   text_.reserve(input.size());
 
-  boost::json::basic_parser<RecordBuilder> parser(boost::json::parse_options(),
-                                                  this, input);
+  boost::json::parse_options options;
+  options.max_depth = kMaxRecordDepth;
+  boost::json::basic_parser<RecordBuilder> parser(options, this, input);
   std::error_code error;
   parser.write_some(false, input.data(), input.size(), error);
   if (error) return error;

@@ -2,6 +2,12 @@
 // writer reads it: every number keeps the exact text written in the record,
 // a key that occurs twice keeps its last value, and the bytes after the
 // first JSON value are ignored.
+//
+// Nesting: the record object and json::kMaxEncodeDepth levels of arrays
+// and objects inside it, as deep as a record's values can be (json/encode.h).
+// Deeper input fails to decode. Decoding and AppendJson recurse once per
+// level, about 170 bytes of stack each, so a record at the limit takes
+// some 170 KiB of the writing thread's stack.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +18,13 @@
 #include <system_error>
 #include <vector>
 
+#include "wirecore/platform/json/encode.h"
+
 namespace wirecore::platform::log::internal {
+
+// The deepest nesting of arrays and objects that a record may have, the
+// record object itself included.
+inline constexpr std::size_t kMaxRecordDepth = json::kMaxEncodeDepth + 1;
 
 enum class ValueKind : std::uint8_t {
   kAbsent,
