@@ -6,7 +6,7 @@
 
 #include "wirecore/platform/io/errors.h"
 #include "wirecore/platform/json/decode.h"
-#include "wirecore/platform/sync/per_thread.h"
+#include "wirecore/platform/sync/scratch.h"
 
 namespace wirecore::messaging {
 namespace {
@@ -15,25 +15,12 @@ using platform::io::ErrEndOfStream;
 using platform::io::ErrUnexpectedEndOfStream;
 using platform::io::IoResult;
 
-// A frame buffer that grew beyond this for one large message is given back
-// after the write instead of being kept for the thread's next frame.
-constexpr std::size_t kKeptFrameCapacity = 64 * 1024;
-
 // Once a frame's first byte has been read, the end of the stream loses that
 // frame: it is no clean end between frames.
 std::error_code insideFrame(std::error_code error) {
   return error == ErrEndOfStream ? std::error_code(ErrUnexpectedEndOfStream)
                                  : error;
 }
-
-// The buffer each thread builds its frames in, so that writing allocates
-// nothing in steady state. A write that runs while the thread's buffer is in
-// use (a stream that writes a frame of its own from inside Write) gets a
-// buffer of its own.
-struct FrameBuffer {
-  std::string bytes;
-  bool inUse = false;
-};
 
 }  // namespace
 
@@ -66,18 +53,12 @@ MessageCodec::MessageCodec(TypeTable typesById, IdTable idsByType,
 // to the stream (the thread's buffer included) is the call's error.
 std::error_code MessageCodec::WriteMessage(platform::io::Writer& stream,
                                            const Message& message) const try {
-  FrameBuffer& threadBuffer = platform::sync::PerThread<FrameBuffer>::Get();
-  std::string ownBuffer;
-  const bool useThreadBuffer = !threadBuffer.inUse;
-  std::string& frame = useThreadBuffer ? threadBuffer.bytes : ownBuffer;
-  if (std::error_code error = encodeFrame(message, frame)) return error;
-  if (useThreadBuffer) threadBuffer.inUse = true;
-  const IoResult written = stream.Write(frame);
-  if (useThreadBuffer) {
-    threadBuffer.inUse = false;
-    if (frame.capacity() > kKeptFrameCapacity) std::string().swap(frame);
-  }
-  return written.error;
+  // The thread's frame buffer, so that writing allocates nothing in steady
+  // state; a write from inside the stream's Write, or one at thread exit,
+  // gets a buffer of its own.
+  const platform::sync::ScratchLease<std::string> frame;
+  if (std::error_code error = encodeFrame(message, *frame)) return error;
+  return stream.Write(*frame).error;
 } catch (const std::bad_alloc&) {
   return std::make_error_code(std::errc::not_enough_memory);
 }

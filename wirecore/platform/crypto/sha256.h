@@ -3,7 +3,9 @@
 // The parts are fed one after another into one running digest, so a caller
 // that joins a few texts never builds their concatenation. The algorithm is
 // looked up once per process and each thread reuses one digest context of its
-// own, so a call does no lookup, makes no context and takes no lock.
+// own, so a call does no lookup, makes no context and takes no lock. (A call
+// made once the thread's own context is gone, from a static destructor or
+// other code that runs at thread or process exit, makes one for itself.)
 #pragma once
 
 #include <array>

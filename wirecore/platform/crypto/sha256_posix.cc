@@ -1,7 +1,9 @@
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "wirecore/platform/crypto/sha256.h"
 #include "wirecore/platform/sync/per_thread.h"
@@ -15,9 +17,14 @@ namespace {
 }
 
 // The algorithm, fetched once from the default provider and kept for the
-// whole process (never freed).
+// whole process (never freed). OpenSSL is told not to clean up in an atexit
+// handler: a digest in a static destructor that runs after that handler
+// would use freed state. (A program that initialises OpenSSL itself before
+// its first digest decides this for the whole process.)
 EVP_MD* sha256Algorithm() {
   static EVP_MD* const md = [] {
+    if (OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+      fail("OPENSSL_init_crypto");
     EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     if (fetched == nullptr) fail("EVP_MD_fetch");
     return fetched;
@@ -48,7 +55,11 @@ class ThreadContext {
 }  // namespace
 
 Sha256Digest Sha256(std::span<const std::string_view> parts) {
-  const ThreadContext& context = sync::PerThread<ThreadContext>::Get();
+  // Once the thread's own is gone (a digest at thread or process exit), one
+  // made for this call.
+  std::optional<ThreadContext> oneShot;
+  const ThreadContext* kept = sync::PerThread<ThreadContext>::Get();
+  const ThreadContext& context = kept != nullptr ? *kept : oneShot.emplace();
   EVP_MD_CTX* const ctx = context.get();
   if (EVP_DigestInit_ex2(ctx, sha256Algorithm(), nullptr) != 1)
     fail("EVP_DigestInit_ex2");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "wirecore/platform/crypto/sha256.h"
 #include "wirecore/platform/sync/per_thread.h"
@@ -57,7 +58,11 @@ class ThreadHash {
 }  // namespace
 
 Sha256Digest Sha256(std::span<const std::string_view> parts) {
-  const ThreadHash& hash = sync::PerThread<ThreadHash>::Get();
+  // Once the thread's own is gone (a digest at thread or process exit), one
+  // made for this call.
+  std::optional<ThreadHash> oneShot;
+  const ThreadHash* kept = sync::PerThread<ThreadHash>::Get();
+  const ThreadHash& hash = kept != nullptr ? *kept : oneShot.emplace();
   for (std::string_view part : parts) {
     // BCryptHashData takes at most a ULONG of bytes at a time.
     while (!part.empty()) {

@@ -37,36 +37,9 @@ class Handler {
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
 
-  bool on_object_begin(error_code&) {
-    if (skipping()) {
-      ++skipped_;
-      return true;
-    }
-    const Slot slot = take();
-    if (slot.target == nullptr) {
-      ++skipped_;
-      return true;
-    }
-    push(slot.ops->object(slot.target, context_), false);
-    return true;
-  }
-
+  bool on_object_begin(error_code&) { return begin(false); }
   bool on_object_end(std::size_t, error_code&) { return end(); }
-
-  bool on_array_begin(error_code&) {
-    if (skipping()) {
-      ++skipped_;
-      return true;
-    }
-    const Slot slot = take();
-    if (slot.target == nullptr) {
-      ++skipped_;
-      return true;
-    }
-    push(slot.ops->array(slot.target, context_), true);
-    return true;
-  }
-
+  bool on_array_begin(error_code&) { return begin(true); }
   bool on_array_end(std::size_t, error_code&) { return end(); }
 
   bool on_key_part(string_view s, std::size_t, error_code&) {
@@ -134,6 +107,20 @@ class Handler {
 
   // After the value's first error nothing more is filled.
   bool skipping() const noexcept { return skipped_ != 0 || context_.error; }
+
+  // An object or an array begins: it fills its slot, or is skipped whole
+  // when it has none.
+  bool begin(bool array) {
+    const Slot slot = skipping() ? Slot{} : take();
+    if (slot.target == nullptr) {
+      ++skipped_;
+      return true;
+    }
+    push(array ? slot.ops->array(slot.target, context_)
+               : slot.ops->object(slot.target, context_),
+         array);
+    return true;
+  }
 
   // Where the value that begins now goes: the next element of the array
   // being filled, or the slot named by the last key (the root at first).

@@ -374,7 +374,9 @@ struct Decoder {
     }
   }
 
-  static void int64(void* to, std::int64_t n, Context& c) {
+  // An integer literal, as int64_t when it fits, else as uint64_t.
+  template <class N>
+  static void integer(void* to, N n, Context& c) {
     T& v = self(to);
     if constexpr (kIsInteger<T>) {
       if (!std::in_range<T>(n)) return c.fail(ErrOutOfRange);
@@ -383,23 +385,7 @@ struct Decoder {
       v = static_cast<T>(n);
     } else if constexpr (kIsWrapper<T>) {
       if (auto* content = contentOf(v, c))
-        opsOf<ContentOf<T>>().int64(content, n, c);
-    } else {
-      (void)v, (void)n;
-      c.fail(ErrWrongType);
-    }
-  }
-
-  static void uint64(void* to, std::uint64_t n, Context& c) {
-    T& v = self(to);
-    if constexpr (kIsInteger<T>) {
-      if (!std::in_range<T>(n)) return c.fail(ErrOutOfRange);
-      v = static_cast<T>(n);
-    } else if constexpr (std::is_floating_point_v<T>) {
-      v = static_cast<T>(n);
-    } else if constexpr (kIsWrapper<T>) {
-      if (auto* content = contentOf(v, c))
-        opsOf<ContentOf<T>>().uint64(content, n, c);
+        Decoder<ContentOf<T>>::integer(content, n, c);
     } else {
       (void)v, (void)n;
       c.fail(ErrWrongType);
@@ -455,8 +441,16 @@ struct Decoder {
       Described<T>;
   static_assert(kSupported, "no JSON decoding for this type");
 
-  static constexpr Ops kOps = {&object, &array,  &member, &element, &text,
-                               &int64,  &uint64, &real,   &boolean, &null};
+  static constexpr Ops kOps = {&object,
+                               &array,
+                               &member,
+                               &element,
+                               &text,
+                               &integer<std::int64_t>,
+                               &integer<std::uint64_t>,
+                               &real,
+                               &boolean,
+                               &null};
 };
 
 template <class T>

@@ -2,11 +2,10 @@
 
 #include "wirecore/platform/digits.h"
 #include "wirecore/platform/log/time.h"
+#include "wirecore/platform/sync/scratch.h"
 
 namespace wirecore::platform::lines {
 namespace {
-
-constexpr std::size_t kMaxKeptBuffer = 64 * 1024;
 
 void appendHeader(std::string& out, std::chrono::system_clock::time_point now,
                   std::uint32_t flags) {
@@ -75,7 +74,7 @@ std::error_code LineLogger::Output(std::string_view message) {
   if (line_.empty() || line_.back() != '\n') line_.push_back('\n');
   const std::error_code error = out_->Write(line_).error;
   // One huge line does not keep its buffer for the rest of the process.
-  if (line_.capacity() > kMaxKeptBuffer) std::string().swap(line_);
+  sync::TrimKept(line_);
   return error;
 }
 

@@ -16,7 +16,7 @@
 #include "wirecore/platform/json/text.h"
 #include "wirecore/platform/log/level.h"
 #include "wirecore/platform/log/settings.h"
-#include "wirecore/platform/sync/per_thread.h"
+#include "wirecore/platform/sync/scratch.h"
 #include "wirecore/platform/term/style.h"
 
 namespace wirecore::platform::log {
@@ -39,9 +39,6 @@ constexpr int kBlue = 34;
 constexpr int kCyan = 36;
 constexpr int kDarkGrey = 90;
 
-// Buffers that grew beyond this are not kept for the next record.
-constexpr std::size_t kMaxKeptBuffer = 64 * 1024;
-
 class DecodeFailureCategoryImpl final : public std::error_category {
  public:
   const char* name() const noexcept override { return "console decode"; }
@@ -60,37 +57,13 @@ class DecodeFailureCategoryImpl final : public std::error_category {
 struct Scratch {
   DecodedRecord record;
   std::string line;
-  bool busy = false;
-};
 
-class ScratchLease {
- public:
-  ScratchLease() {
-    Scratch& perThread = sync::PerThread<Scratch>::Get();
-    if (!perThread.busy) {
-      perThread.busy = true;
-      scratch_ = &perThread;
-    } else {
-      own_ = std::make_unique<Scratch>();
-      scratch_ = own_.get();
-    }
+  // After one huge record, neither buffer is kept for the next.
+  void Trim() {
+    if (line.capacity() <= sync::kMaxKeptBuffer) return;
+    sync::TrimKept(line);
+    record = DecodedRecord();
   }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  ~ScratchLease() {
-    if (own_ != nullptr) return;
-    if (scratch_->line.capacity() > kMaxKeptBuffer) {
-      scratch_->line = std::string();
-      scratch_->record = DecodedRecord();
-    }
-    scratch_->busy = false;
-  }
-
-  Scratch* operator->() const { return scratch_; }
-
- private:
-  Scratch* scratch_ = nullptr;
-  std::unique_ptr<Scratch> own_;
 };
 
 // True iff the writer's own formatters colour a text in `code` now.
@@ -484,7 +457,7 @@ ConsoleWriter::ConsoleWriter(io::Writer& out, ConsoleWriterOptions options)
       standardStream_(standardStreamOf(out)) {}
 
 io::IoResult ConsoleWriter::Write(std::string_view record) {
-  ScratchLease scratch;
+  const sync::ScratchLease<Scratch> scratch;
   if (const std::error_code error = scratch->record.Decode(record)) {
     return {0, std::error_code(error.value(), DecodeFailureCategory())};
   }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +12,25 @@
 #include "wirecore/platform/log/internal/report.h"
 #include "wirecore/platform/log/settings.h"
 #include "wirecore/platform/sync/per_thread.h"
+#include "wirecore/platform/sync/scratch.h"
 
 namespace wirecore::platform::log {
 namespace internal {
+
+// The last time text written through one event storage, so that the
+// records of one second format their time once (a thread that has one event
+// open at a time reuses one storage for all its records). A layout is known
+// by its address: replaced layouts are never freed, so an address is never
+// reused for another.
+struct TimeTextCache {
+  std::int64_t second = INT64_MIN;
+  std::int32_t offsetSeconds = 0;
+  const char* layout = nullptr;
+  std::size_t layoutSize = 0;
+  std::string key;
+  std::string text;
+  std::string member;  // ,"key":"text", encoded
+};
 
 // The storage of one non-empty event. Events come from a per-thread free
 // list and go back to it on completion, so a thread that keeps logging
@@ -27,12 +45,10 @@ struct EventState {
   Level level = Level::kInfo;
   std::array<Hook, Logger::kMaxHooks> hooks{};
   std::uint8_t hookCount = 0;
+  TimeTextCache timeCache;  // kept with the storage for its next record
 };
 
 namespace {
-
-// Buffers that grew beyond this are not kept for reuse.
-constexpr std::size_t kMaxPooledBuffer = 64 * 1024;
 
 class EventPool {
  public:
@@ -54,7 +70,7 @@ class EventPool {
   }
 
   void Return(EventState* state) {
-    if (state->buffer.capacity() > kMaxPooledBuffer) {
+    if (state->buffer.capacity() > sync::kMaxKeptBuffer) {
       delete state;
       return;
     }
@@ -73,7 +89,22 @@ class EventPool {
   std::vector<EventState*> free_;
 };
 
-EventPool& pool() { return sync::PerThread<EventPool>::Get(); }
+// The storage of a new event: from the thread's pool, or made for this one
+// event once the thread's pool is gone (a record written at thread or
+// process exit).
+EventState* takeState() {
+  if (EventPool* pool = sync::PerThread<EventPool>::Get()) return pool->Take();
+  return new EventState;
+}
+
+// Gives back what takeState gave, on the thread that took it.
+void returnState(EventState* state) {
+  if (EventPool* pool = sync::PerThread<EventPool>::Get()) {
+    pool->Return(state);
+  } else {
+    delete state;
+  }
+}
 
 // The fixed opening of a record at each level: the brace and the level
 // member, encoded once.
@@ -119,14 +150,14 @@ void appendText(fmt::memory_buffer& out, std::string_view text) {
 
 LogEvent& LogEvent::operator=(LogEvent&& other) noexcept {
   if (this != &other) {
-    if (state_ != nullptr) internal::pool().Return(state_);
+    if (state_ != nullptr) internal::returnState(state_);
     state_ = std::exchange(other.state_, nullptr);
   }
   return *this;
 }
 
 void LogEvent::release() {
-  internal::pool().Return(std::exchange(state_, nullptr));
+  internal::returnState(std::exchange(state_, nullptr));
 }
 
 fmt::memory_buffer& LogEvent::beginMember(std::string_view key) {
@@ -188,26 +219,9 @@ LogEvent& LogEvent::Strs(std::string_view key,
   return *this;
 }
 
-namespace {
-
-// The last time text this thread wrote, so that the records of one second
-// format their time once. A layout is known by its address: replaced
-// layouts are never freed, so an address is never reused for another.
-struct TimeTextCache {
-  std::int64_t second = INT64_MIN;
-  std::int32_t offsetSeconds = 0;
-  const char* layout = nullptr;
-  std::size_t layoutSize = 0;
-  std::string key;
-  std::string text;
-  std::string member;  // ,"key":"text", encoded
-};
-
-}  // namespace
-
 LogEvent& LogEvent::Time(std::string_view key, const ZonedTime& time) {
   if (state_ == nullptr) return *this;
-  TimeTextCache& cache = sync::PerThread<TimeTextCache>::Get();
+  internal::TimeTextCache& cache = state_->timeCache;
   const std::string_view layout = TimeFieldFormat();
   const std::int64_t second =
       std::chrono::floor<std::chrono::seconds>(time.instant.time_since_epoch())
@@ -315,6 +329,14 @@ Logger Logger::WithLevel(Level minimum) const {
 }
 
 Logger Logger::WithHook(Hook hook) const {
+  if (hookCount_ >= kMaxHooks) {
+    // A logger's hooks are fixed when it is built: one too many is a fault of
+    // the program, never of its input.
+    fmt::print(stderr,
+               "wirecore: Logger::WithHook: a logger holds at most {} hooks\n",
+               kMaxHooks);
+    std::abort();
+  }
   Logger copy = *this;
   copy.hooks_[copy.hookCount_++] = hook;
   return copy;
@@ -325,7 +347,7 @@ LogEvent Logger::Log(Level level) const {
       !Passes(level, GlobalLevel())) {
     return LogEvent();
   }
-  internal::EventState* state = internal::pool().Take();
+  internal::EventState* state = internal::takeState();
   state->writer = writer_.get();
   state->level = level;
   state->hooks = hooks_;

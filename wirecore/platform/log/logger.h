@@ -125,7 +125,9 @@ class Logger {
   // Copies of this logger that differ in one respect.
   [[nodiscard]] Logger WithWriter(std::shared_ptr<LevelWriter> writer) const;
   [[nodiscard]] Logger WithLevel(Level minimum) const;
-  // REQUIRES: fewer than kMaxHooks hooks so far.
+  // The hooks run in the order they were added.
+  // REQUIRES: fewer than kMaxHooks hooks so far; a further hook aborts the
+  // process with a message on standard error.
   [[nodiscard]] Logger WithHook(Hook hook) const;
 
   [[nodiscard]] const std::shared_ptr<LevelWriter>& Writer() const {

@@ -208,6 +208,33 @@ TEST_F(LoggerTest, DefaultLoggerIsReplacedByACopyWithAnotherWriter) {
             "\n");
 }
 
+// A hook that adds a member naming itself, so a record shows which hooks
+// ran, in which order.
+template <int N>
+void markingHook(LogEvent& event, Level) {
+  event.Int("hook", N);
+}
+
+TEST_F(LoggerTest, RunsItsHooksInOrderAndRefusesOneTooMany) {
+  static_assert(Logger::kMaxHooks == 4);
+  const Logger full = Logger(WrapWriter(out_))
+                          .WithHook(markingHook<1>)
+                          .WithHook(markingHook<2>)
+                          .WithHook(markingHook<3>)
+                          .WithHook(markingHook<4>);
+  EXPECT_EQ(full.HookCount(), Logger::kMaxHooks);
+  full.Info().Msg("m");
+  EXPECT_EQ(
+      out_->Contents(),
+      R"({"level":"info","hook":1,"hook":2,"hook":3,"hook":4,"message":"m"})"
+      "\n");
+  // A fifth would land past the hooks' storage: the process stops instead,
+  // saying why.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(static_cast<void>(full.WithHook(markingHook<5>)),
+               "WithHook: a logger holds at most 4 hooks");
+}
+
 TEST(LevelText, NamesEveryLevel) {
   const std::pair<int, std::string_view> cases[] = {
       {-1, "trace"},   {0, "debug"}, {1, "info"},    {2, "warn"},

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "wirecore/platform/sync/per_thread.h"
 #include "wirecore/platform/sync/queue.h"
+#include "wirecore/platform/sync/scratch.h"
 #include "wirecore/platform/sync/signal.h"
 
 namespace wirecore::platform::sync {
@@ -259,29 +261,163 @@ struct Tracked {
   ~Tracked() { alive.fetch_sub(1); }
   std::thread::id maker = std::this_thread::get_id();
   std::string grown = std::string(1000, 'x');  // owns heap memory
+  int owner = -1;
+  void Trim() {}  // as a scratch object: kept whole
 };
 
 TEST(PerThread, GivesEachThreadItsOwnObjectAndDestroysItAtExit) {
-  Tracked& mine = PerThread<Tracked>::Get();
-  EXPECT_EQ(&PerThread<Tracked>::Get(), &mine);
+  Tracked* mine = PerThread<Tracked>::Get();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(PerThread<Tracked>::Get(), mine);
+  mine->owner = 100;
   const int before = Tracked::alive.load();
   constexpr int kThreads = 8;
+  // Every thread marks its object, waits until all have marked theirs, then
+  // looks again: an object shared by two threads would carry the other's
+  // mark.
+  std::latch marked(kThreads);
   std::vector<std::thread> threads;
-  std::vector<const Tracked*> theirs(kThreads);
+  std::vector<int> seen(kThreads, -1);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      Tracked& own = PerThread<Tracked>::Get();
-      EXPECT_EQ(&PerThread<Tracked>::Get(), &own);
-      EXPECT_EQ(own.maker, std::this_thread::get_id());
-      own.grown += "y";  // used, and freed at exit, on this thread
-      theirs[i] = &own;
+      Tracked* own = PerThread<Tracked>::Get();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(PerThread<Tracked>::Get(), own);
+      EXPECT_EQ(own->maker, std::this_thread::get_id());
+      own->owner = i;
+      own->grown += "y";  // used, and freed at exit, on this thread
+      marked.arrive_and_wait();
+      seen[i] = PerThread<Tracked>::Get()->owner;
     });
   }
   for (std::thread& t : threads) t.join();
-  for (const Tracked* other : theirs) EXPECT_NE(other, &mine);
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i], i) << "thread " << i;
   // Every thread's object was destroyed when the thread exited; ours lives.
   EXPECT_EQ(Tracked::alive.load(), before);
-  EXPECT_EQ(mine.maker, std::this_thread::get_id());
+  EXPECT_EQ(mine->owner, 100);
+  EXPECT_EQ(mine->maker, std::this_thread::get_id());
+}
+
+}  // namespace
+
+// Has `fn` run on the calling thread after its per-thread objects were
+// destroyed, as other libraries' thread-exit code may: one definition per OS
+// (per_thread_posix_test.cc, per_thread_windows_test.cc).
+// REQUIRES: the thread has no per-thread object yet.
+void RunAfterThreadObjects(void (*fn)());
+
+namespace {
+
+struct NeverMadeBefore {};
+
+// What code that ran on a thread once its objects were destroyed found.
+struct AfterTheObjects {
+  bool ran = false;
+  bool trackedAbsent = false;
+  bool unusedTypeAbsent = false;
+  int aliveInLease = 0;
+  std::string leased;
+};
+AfterTheObjects afterTheObjects;
+
+void lookForTheObjects() {
+  AfterTheObjects& found = afterTheObjects;
+  found.trackedAbsent = PerThread<Tracked>::Get() == nullptr;
+  found.unusedTypeAbsent = PerThread<NeverMadeBefore>::Get() == nullptr;
+  {
+    const ScratchLease<Tracked> lease;  // one of its own, that works
+    lease->grown += "z";
+    found.aliveInLease = Tracked::alive.load();
+  }
+  const ScratchLease<std::string> text;
+  text->assign("written at exit");
+  found.leased = *text;
+  found.ran = true;
+}
+
+// Runs `body` on a thread of its own and checks what lookForTheObjects,
+// arranged by `arrange` before anything else on that thread, found.
+void expectNothingFoundAtExit(void (*arrange)()) {
+  const int before = Tracked::alive.load();
+  afterTheObjects = {};
+  std::thread thread([arrange] {
+    arrange();
+    PerThread<Tracked>::Get()->grown += "y";
+    const ScratchLease<std::string> text;
+    text->assign("kept");
+  });
+  thread.join();
+  EXPECT_TRUE(afterTheObjects.ran);
+  EXPECT_TRUE(afterTheObjects.trackedAbsent);
+  EXPECT_TRUE(afterTheObjects.unusedTypeAbsent);
+  // The lease's own object was the only one alive besides other threads'.
+  EXPECT_EQ(afterTheObjects.aliveInLease, before + 1);
+  EXPECT_EQ(afterTheObjects.leased, "written at exit");
+  EXPECT_EQ(Tracked::alive.load(), before);
+}
+
+// A per-thread object kept first, so destroyed last: its destructor runs
+// while the thread's objects are being destroyed.
+struct KeptFirst {
+  KeptFirst() = default;
+  KeptFirst(const KeptFirst&) = delete;
+  KeptFirst& operator=(const KeptFirst&) = delete;
+  ~KeptFirst() { lookForTheObjects(); }
+};
+
+TEST(PerThread, GivesNothingWhileTheThreadsObjectsAreDestroyed) {
+  expectNothingFoundAtExit(
+      [] { ASSERT_NE(PerThread<KeptFirst>::Get(), nullptr); });
+}
+
+TEST(PerThread, GivesNothingOnceTheThreadsObjectsAreGone) {
+  expectNothingFoundAtExit([] { RunAfterThreadObjects(&lookForTheObjects); });
+}
+
+// Counts the trims of the thread's object.
+struct Trimmed {
+  int trims = 0;
+  void Trim() { ++trims; }
+};
+
+TEST(ScratchLease, LendsTheThreadsObjectOnceAtATime) {
+  const Trimmed* first = nullptr;
+  {
+    const ScratchLease<Trimmed> outer;
+    first = &*outer;
+    const int trimsBefore = outer->trims;
+    {
+      // A nested use on the same thread gets an object of its own.
+      const ScratchLease<Trimmed> inner;
+      EXPECT_NE(&*inner, first);
+      EXPECT_EQ(inner->trims, 0);
+    }
+    EXPECT_EQ(outer->trims, trimsBefore);  // the nested one trimmed nothing
+  }
+  const ScratchLease<Trimmed> again;
+  EXPECT_EQ(&*again, first);  // given back, and lent again
+  EXPECT_GE(again->trims, 1);
+}
+
+TEST(ScratchLease, KeepsAStringUpToTheLimit) {
+  const char* kept = nullptr;
+  {
+    const ScratchLease<std::string> text;
+    text->clear();
+    text->shrink_to_fit();              // whatever an earlier use left
+    text->assign(kMaxKeptBuffer, 'a');  // at the limit: kept
+    ASSERT_EQ(text->capacity(), kMaxKeptBuffer);
+    kept = text->data();
+  }
+  {
+    const ScratchLease<std::string> text;
+    EXPECT_EQ(text->data(), kept);
+    EXPECT_EQ(text->size(), kMaxKeptBuffer);  // contents are the user's
+    text->assign(kMaxKeptBuffer * 2, 'b');    // beyond it: given back
+  }
+  const ScratchLease<std::string> text;
+  EXPECT_TRUE(text->empty());
+  EXPECT_LE(text->capacity(), kMaxKeptBuffer);
 }
 
 }  // namespace
