@@ -17,11 +17,11 @@
 #include <boost/json/parse.hpp>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
 
+#include "wirecore/messaging/connection/internal/dense_payloads.h"
 #include "wirecore/messaging/connection/kinds.h"
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/memory_stream.h"
@@ -29,6 +29,10 @@
 namespace {
 
 using wirecore::messaging::MaxMessageSize;
+using wirecore::messaging::internal::FillToTheLimit;
+using wirecore::messaging::internal::Kind7Frame;
+using wirecore::messaging::internal::ShortKey;
+using wirecore::messaging::internal::Text8;
 using wirecore::platform::io::MemoryStream;
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -53,35 +57,6 @@ std::int64_t restartPeak() {
   return statusBytes("VmRSS");
 }
 
-// `open`, then `item(i)` for i = 0, 1, ... separated by commas for as long as
-// the payload stays within MaxMessageSize, then `close`.
-std::string fillToTheLimit(std::string open,
-                           const std::function<std::string(std::size_t)>& item,
-                           const std::string& close) {
-  const std::size_t limit = static_cast<std::size_t>(MaxMessageSize);
-  std::string payload = std::move(open);
-  for (std::size_t i = 0;; ++i) {
-    const std::string next = item(i);
-    if (payload.size() + (i != 0) + next.size() + close.size() > limit) break;
-    if (i != 0) payload += ',';
-    payload += next;
-  }
-  return payload + close;
-}
-
-std::string shortKey(std::size_t i) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string key(4, ' ');
-  for (char& letter : key) {
-    letter = kLetters[i % 62];
-    i /= 62;
-  }
-  return key;
-}
-
-std::string text8(std::size_t i) { return std::to_string(10000000 + i); }
-
 // The MessageKind7 payloads that are read.
 std::string payloadOf(int shape) {
   // Inside the object, the list and its element: kMaxDepth deep in all.
@@ -89,41 +64,33 @@ std::string payloadOf(int shape) {
   const std::string deepEnd(wirecore::platform::json::kMaxDepth - 3, ']');
   switch (shape) {
     case 0:  // millions of empty triples
-      return fillToTheLimit(R"({"triples":[)", [](std::size_t) { return "{}"; },
+      return FillToTheLimit(R"({"triples":[)", [](std::size_t) { return "{}"; },
                             "]}");
     case 1:  // millions of tags of one-byte texts
-      return fillToTheLimit(
+      return FillToTheLimit(
           R"({"tags":{)",
-          [](std::size_t i) { return "\"" + shortKey(i) + "\":\"x\""; }, "}}");
+          [](std::size_t i) { return "\"" + ShortKey(i) + "\":\"x\""; }, "}}");
     case 2:  // junk nested as deep as allowed in every triple
-      return fillToTheLimit(
+      return FillToTheLimit(
           R"({"triples":[)",
           [&](std::size_t) { return R"({"junk":)" + deep + deepEnd + "}"; },
           "]}");
     case 3:  // ordinary: tags of 8-byte texts
-      return fillToTheLimit(R"({"tags":{)",
+      return FillToTheLimit(R"({"tags":{)",
                             [](std::size_t i) {
-                              return "\"" + text8(i) + "\":\"" + text8(i) +
+                              return "\"" + Text8(i) + "\":\"" + Text8(i) +
                                      "\"";
                             },
                             "}}");
     default:  // ordinary: triples of 8-byte texts
-      return fillToTheLimit(R"({"triples":[)",
+      return FillToTheLimit(R"({"triples":[)",
                             [](std::size_t i) {
-                              const std::string t = text8(i);
+                              const std::string t = Text8(i);
                               return R"({"text1":")" + t + R"(","text2":")" +
                                      t + R"(","text3":")" + t + R"("})";
                             },
                             "]}");
   }
-}
-
-std::string frameOf(const std::string& payload) {
-  std::string frame(wirecore::messaging::kFrameHeaderSize, '\0');
-  frame[0] = 'c';  // MessageKind7
-  wirecore::messaging::PutFrameLength(
-      frame.data() + 1, static_cast<std::int64_t>(payload.size()));
-  return frame + payload;
 }
 
 void reportPeak(benchmark::State& state, std::int64_t before) {
@@ -140,7 +107,7 @@ void reportPeak(benchmark::State& state, std::int64_t before) {
 void BM_ReadFrame(benchmark::State& state) {
   wirecore::messaging::InitSharedCodec();
   const std::string frame =
-      frameOf(payloadOf(static_cast<int>(state.range(0))));
+      Kind7Frame(payloadOf(static_cast<int>(state.range(0))));
   std::int64_t before = -1;
   for (auto _ : state) {
     state.PauseTiming();

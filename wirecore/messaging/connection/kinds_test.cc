@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "wirecore/messaging/connection/internal/dense_payloads.h"
 #include "wirecore/messaging/connection/shared_codec.h"
 #include "wirecore/platform/io/memory_stream.h"
 #include "wirecore/platform/json/errors.h"
@@ -16,6 +17,10 @@
 namespace wirecore::messaging {
 namespace {
 
+using internal::FillToTheLimit;
+using internal::Kind7Frame;
+using internal::ShortKey;
+using internal::Text8;
 using platform::io::MemoryStream;
 
 const MessageCodec& codec() {
@@ -210,42 +215,6 @@ TEST(MessageKinds, KeepTheBareTextApartFromItsJsonObjectForm) {
   EXPECT_EQ(r.message.As<std::string>(), nullptr);
 }
 
-// A MessageKind7 frame ('c') around `payload`.
-std::string kind7Frame(const std::string& payload) {
-  std::string frame(kFrameHeaderSize, '\0');
-  frame[0] = 'c';
-  PutFrameLength(frame.data() + 1, static_cast<std::int64_t>(payload.size()));
-  return frame + payload;
-}
-
-// `open`, then `item(i)` for i = 0, 1, ... separated by commas for as long as
-// the payload stays within MaxMessageSize, then `close`.
-template <class Item>
-std::string fillToTheLimit(std::string open, Item item, const char* close) {
-  const std::size_t limit = static_cast<std::size_t>(MaxMessageSize);
-  std::string payload = std::move(open);
-  const std::size_t closeSize = std::char_traits<char>::length(close);
-  for (std::size_t i = 0;; ++i) {
-    const std::string next = item(i);
-    if (payload.size() + (i != 0) + next.size() + closeSize > limit) break;
-    if (i != 0) payload += ',';
-    payload += next;
-  }
-  return payload + close;
-}
-
-// A distinct 4-letter key for each i below 62^4.
-std::string shortKey(std::size_t i) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string key(4, ' ');
-  for (char& letter : key) {
-    letter = kLetters[i % 62];
-    i /= 62;
-  }
-  return key;
-}
-
 // The densest payloads within MaxMessageSize: each byte of them asks for as
 // much record as a payload can. Each is refused, its frame taken whole, and
 // what the record came to hold stays within its budget.
@@ -257,19 +226,19 @@ TEST(MessageKinds, RefuseTheDensestPayloadsWithinTheLimit) {
   };
   const Case cases[] = {
       {"millions of empty triples",
-       fillToTheLimit(R"({"triples":[)", [](std::size_t) { return "{}"; },
+       FillToTheLimit(R"({"triples":[)", [](std::size_t) { return "{}"; },
                       "]}")},
       {"millions of tags of one-byte texts",
-       fillToTheLimit(
+       FillToTheLimit(
            R"({"tags":{)",
-           [](std::size_t i) { return "\"" + shortKey(i) + "\":\"x\""; },
+           [](std::size_t i) { return "\"" + ShortKey(i) + "\":\"x\""; },
            "}}")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ASSERT_GT(c.payload.size(), static_cast<std::size_t>(MaxMessageSize) - 16);
     const std::string after = written(Message::Make<MessageKind3>());
-    MemoryStream in(kind7Frame(c.payload) + after);
+    MemoryStream in(Kind7Frame(c.payload) + after);
     ReadResult r = codec().ReadMessage(in);
     EXPECT_EQ(r.error, platform::json::ErrRecordTooLarge);
     EXPECT_EQ(in.Remaining(), after) << "the frame is consumed whole";
@@ -290,10 +259,10 @@ TEST(MessageKinds, RefuseTheDensestPayloadsWithinTheLimit) {
 TEST(MessageKinds, ReadDeepNestingWithinTheLimitIntoABoundedRecord) {
   const std::string deep = std::string(platform::json::kMaxDepth - 3, '[') +
                            std::string(platform::json::kMaxDepth - 3, ']');
-  const std::string payload = fillToTheLimit(
+  const std::string payload = FillToTheLimit(
       R"({"triples":[)",
       [&](std::size_t) { return R"({"junk":)" + deep + "}"; }, "]}");
-  MemoryStream in(kind7Frame(payload));
+  MemoryStream in(Kind7Frame(payload));
   ReadResult r = codec().ReadMessage(in);
   ASSERT_FALSE(r.error) << r.error.message();
   const MessageKind7& record = *r.message.As<MessageKind7>();
@@ -302,7 +271,7 @@ TEST(MessageKinds, ReadDeepNestingWithinTheLimitIntoABoundedRecord) {
             RecordBudget(payload.size()));
 
   const std::string tooDeep = R"({"triples":[{"junk":[)" + deep + "]}]}";
-  MemoryStream in2(kind7Frame(tooDeep));
+  MemoryStream in2(Kind7Frame(tooDeep));
   ReadResult refused = codec().ReadMessage(in2);
   EXPECT_TRUE(refused.error);
   EXPECT_NE(refused.error, platform::json::ErrRecordTooLarge);
@@ -314,27 +283,23 @@ TEST(MessageKinds, ReadDeepNestingWithinTheLimitIntoABoundedRecord) {
 // the limit: the densest of them, a map of 8-byte texts, and a list of
 // triples of 8-byte texts.
 TEST(MessageKinds, ReadRecordsOfOrdinaryShapeUpToTheLimit) {
-  auto text8 = [](std::size_t i) {
-    std::string t = std::to_string(10000000 + i);
-    return t;
-  };
   const std::string tags =
-      fillToTheLimit(R"({"text1":"12345678","triples":[],"tags":{)",
+      FillToTheLimit(R"({"text1":"12345678","triples":[],"tags":{)",
                      [&](std::size_t i) {
-                       return "\"" + text8(i) + "\":\"" + text8(i) + "\"";
+                       return "\"" + Text8(i) + "\":\"" + Text8(i) + "\"";
                      },
                      "}}");
   const std::string triples =
-      fillToTheLimit(R"({"text1":"12345678","tags":{},"triples":[)",
+      FillToTheLimit(R"({"text1":"12345678","tags":{},"triples":[)",
                      [&](std::size_t i) {
-                       const std::string t = text8(i);
+                       const std::string t = Text8(i);
                        return R"({"text1":")" + t + R"(","text2":")" + t +
                               R"(","text3":")" + t + R"("})";
                      },
                      "]}");
   for (const std::string* payload : {&tags, &triples}) {
     SCOPED_TRACE(payload->substr(0, 40));
-    MemoryStream in(kind7Frame(*payload));
+    MemoryStream in(Kind7Frame(*payload));
     ReadResult r = codec().ReadMessage(in);
     ASSERT_FALSE(r.error) << r.error.message();
     const MessageKind7& record = *r.message.As<MessageKind7>();
